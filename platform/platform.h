@@ -1,0 +1,168 @@
+// The one interface between the scanner and the operating system: files,
+// directories, environment, time, console, keyboard and program end.
+// platform/linux/ implements it with POSIX; tests use an in-memory fake.
+// Every call that can fail returns an I/O result code: 0 for success, else a
+// DOS-style error number (2 not found, 3 path not found, 5 access denied,
+// 6 bad handle, 100 read error, 162 sharing violation, ...).
+#ifndef ZERKON_PLATFORM_PLATFORM_H_
+#define ZERKON_PLATFORM_PLATFORM_H_
+
+#include <stdint.h>
+
+#include "support/short_string.h"
+
+// I/O result codes the product tests for.
+enum : int {
+  kIoOk = 0,
+  kIoFileNotFound = 2,
+  kIoPathNotFound = 3,
+  kIoAccessDenied = 5,
+  kIoBadHandle = 6,
+  kIoReadError = 100,
+  kIoWriteError = 101,
+  kIoSharingViolation = 162,
+};
+
+// DOS file attributes, used for directory entries and search filters.
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolumeId = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+  kAttrAnyFile = 0x3F,
+};
+
+// The file-open modes of the DOS share modes that the product sets.
+enum : uint8_t {
+  kFileModeReadOnly = 0x00,        // read only, compatibility sharing
+  kFileModeReadDenyNone = 0x40,    // read only, deny none
+  kFileModeReadWrite = 0x02,       // the run-time's default
+};
+
+// What a directory entry is, beyond its DOS attributes.
+enum class EntryKind : uint8_t {
+  kRegular,    // a plain file
+  kDirectory,  // a directory reached without a symbolic link
+  kDirLink,    // a symbolic link to a directory (never entered)
+  kOther,      // FIFO, socket, device, dangling link, ...
+};
+
+struct DirEntry {
+  ShortString name;   // the entry's own name, no directory
+  int64_t size = 0;   // real size in bytes
+  uint8_t attr = 0;   // DOS attributes (kAttrDirectory for directories)
+  EntryKind kind = EntryKind::kRegular;
+};
+
+// An open file; id < 0 is no file.
+struct FileHandle {
+  int32_t id = -1;
+  bool IsOpen() const { return id >= 0; }
+};
+
+// The state of one running directory enumeration.
+struct DirSearch {
+  int32_t id = -1;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() {}
+
+  // --- Files ---
+  // Opens Name for reading in the current file-open mode.
+  virtual int OpenRead(const ShortString& name, FileHandle* f) = 0;
+  // Creates (or truncates) Name for writing.
+  virtual int Create(const ShortString& name, FileHandle* f) = 0;
+  // Opens an existing Name for writing at its end; fails when it is missing.
+  virtual int OpenAppend(const ShortString& name, FileHandle* f) = 0;
+  // Reads up to Count bytes; *Got receives how many were read (0 at the end).
+  virtual int Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) = 0;
+  // Writes Count bytes.
+  virtual int Write(FileHandle f, const void* buf, uint32_t count) = 0;
+  // Moves to byte Pos from the start.
+  virtual int Seek(FileHandle f, int64_t pos) = 0;
+  // Closes F (which then is no file).
+  virtual int Close(FileHandle* f) = 0;
+  // Removes the file Name.
+  virtual int Erase(const ShortString& name) = 0;
+  // Clears read-only, hidden, system and archive (no-op where they do not exist).
+  virtual int ClearAttributes(const ShortString& name) = 0;
+  // The file-open mode that OpenRead uses (DOS share mode byte).
+  virtual uint8_t FileMode() = 0;
+  virtual void SetFileMode(uint8_t mode) = 0;
+
+  // --- Directories ---
+  // Starts enumerating the entries matching Mask (a path whose last
+  // component may hold "*" and "?") whose attributes pass Attr (entries
+  // with directory, hidden or system bits only when Attr has those bits).
+  // False when nothing matches (then S needs no FindClose).
+  virtual bool FindFirst(const ShortString& mask, uint8_t attr, DirSearch* s,
+                         DirEntry* e) = 0;
+  // The next matching entry; false at the end.
+  virtual bool FindNext(DirSearch* s, DirEntry* e) = 0;
+  // Ends an enumeration.
+  virtual void FindClose(DirSearch* s) = 0;
+  // Changes the current directory.
+  virtual int ChDir(const ShortString& path) = 0;
+  // The current directory as a full path.
+  virtual ShortString GetCurrentDir() = 0;
+
+  // --- Environment ---
+  // Number of program arguments after argument 0.
+  virtual int ArgCount() = 0;
+  // Argument I; argument 0 is the program file as the system gives it.
+  virtual ShortString Arg(int i) = 0;
+  // The value of an environment variable, "" when unset.
+  virtual ShortString GetEnv(const ShortString& name) = 0;
+  // Path expanded to a full path (relative to the current directory).
+  virtual ShortString ExpandPath(const ShortString& path) = 0;
+
+  // --- Time ---
+  virtual void GetDate(uint16_t* year, uint8_t* month, uint8_t* day,
+                       uint8_t* day_of_week) = 0;
+  virtual void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second,
+                       uint8_t* hundredths) = 0;
+
+  // --- Console ---
+  // Writes bytes to the console output as they are.
+  virtual void ConsoleWrite(const char* s, int n) = 0;
+  // Foreground colour 0..15 (DOS text colours).
+  virtual void SetTextColor(uint8_t color) = 0;
+  // Clears from the cursor to the end of the screen line.
+  virtual void ClearToEol() = 0;
+  // The cursor's column, from 1.
+  virtual int CursorColumn() = 0;
+  // True when a key is waiting; does not take it.
+  virtual bool KeyPressed() = 0;
+  // Takes one waiting key (waits for one when none is waiting).
+  virtual uint8_t ReadKey() = 0;
+  // Starts a tone of Hz hertz / stops it.
+  virtual void Sound(uint16_t hz) = 0;
+  virtual void NoSound() = 0;
+  // Waits Ms milliseconds.
+  virtual void Delay(uint16_t ms) = 0;
+  // Width of the text window in columns (80 on a plain console).
+  virtual int WindowWidth() = 0;
+  // Binds the console output to the standard output handle; false when that
+  // cannot be done.
+  virtual bool UseStandardOutput() = 0;
+  // Flushes and closes the console output.
+  virtual void CloseConsole() = 0;
+  // Ends the program with exit code Code. Never returns.
+  [[noreturn]] virtual void Exit(uint8_t code) = 0;
+
+  // --- DOS only ---
+  // The DOS version as major * 100 + minor.
+  virtual uint16_t DosVersion() = 0;
+};
+
+// The platform in use; set once at start-up (or by a test).
+Platform& Sys();
+// The platform in use, nullptr before one is set.
+Platform* CurrentPlatform();
+void SetPlatform(Platform* p);
+
+#endif  // ZERKON_PLATFORM_PLATFORM_H_

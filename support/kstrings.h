@@ -1,0 +1,47 @@
+// String and number routines of the whole system: trimming and padding,
+// code-page-437 case mapping with the German umlauts, thousands grouping,
+// hexadecimal digits and the script/program extension tests.
+// All are pure functions of their arguments; none fails.
+#ifndef ZERKON_SUPPORT_KSTRINGS_H_
+#define ZERKON_SUPPORT_KSTRINGS_H_
+
+#include <stdint.h>
+
+#include "support/short_string.h"
+
+// S without its leading blanks and #255 characters (tabs stay).
+ShortString TrimLeft(const ShortString& s);
+// S without its trailing tabs, blanks and #255 characters.
+ShortString TrimRight(const ShortString& s);
+// S padded with blanks to N characters; a longer S is cut to N.
+ShortString PadRight(const ShortString& s, uint8_t n);
+// a..z to A..Z and the small umlauts to their capitals; others unchanged.
+uint8_t UpCaseGerman(uint8_t c);
+// A..Z to a..z and the capital umlauts to their small forms; others unchanged.
+uint8_t LoCaseGerman(uint8_t c);
+// UpCaseGerman of every character.
+ShortString UpperStr(const ShortString& s);
+// LoCaseGerman of every character.
+ShortString LowerStr(const ShortString& s);
+// LowerStr of S with its first character upper-cased.
+ShortString ProperCase(const ShortString& s);
+// Decimal text grouped by thousands with "." ("1.234.567"); below 1000
+// (negatives included) right-aligned in 3 characters.
+ShortString IntThousands(int32_t n);
+// IntThousands of a 16-bit value with every blank removed.
+ShortString SmallThousands(int16_t n);
+// S with every blank deleted.
+ShortString RemoveSpaces(const ShortString& s);
+// Deletes in place every character 0..31, 128..255 and every ":".
+void StripNonPrintable(ShortString& s);
+// Exactly N upper-case hex digits of Value (at most 63 characters).
+ShortString IntToHex(uint32_t value, uint8_t n);
+// True when Name's extension begins with a script extension prefix.
+bool IsScriptExt(const ShortString& name);
+// True when Name's extension begins with a program extension prefix.
+bool IsProgramExt(const ShortString& name);
+// The extension of Name as the build's path split gives it, dot included;
+// "" when the last component has no dot.
+ShortString FileExtension(const ShortString& name);
+
+#endif  // ZERKON_SUPPORT_KSTRINGS_H_

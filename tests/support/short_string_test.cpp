@@ -1,0 +1,62 @@
+#include "support/short_string.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string S(const ShortString& s) { return std::string(s.data(), s.size()); }
+
+TEST(ShortStringTest, AppendsAreCutAtTheLimit) {
+  ShortString s(std::string(250, 'a').c_str());
+  s += "0123456789";
+  EXPECT_EQ(s.size(), 255);
+  EXPECT_EQ(S(s), std::string(250, 'a') + "01234");
+  s += 'x';
+  EXPECT_EQ(s.size(), 255);
+}
+
+TEST(ShortStringTest, DeclaredShorterLimitsCutOnAssignment) {
+  ShortStr<40> forty(std::string(60, 'z').c_str());
+  EXPECT_EQ(forty.size(), 40);
+  ShortString wide = forty + "tail";
+  EXPECT_EQ(wide.size(), 44);
+  forty = wide;
+  EXPECT_EQ(forty.size(), 40);
+}
+
+TEST(ShortStringTest, PascalHelpersCountFromOne) {
+  ShortString s("Hello world");
+  EXPECT_EQ(S(Copy(s, 7, 5)), "world");
+  EXPECT_EQ(S(Copy(s, 7, 99)), "world");
+  EXPECT_EQ(S(Copy(s, 12, 1)), "");
+  EXPECT_EQ(S(Copy(s, 0, 2)), "He");
+  EXPECT_EQ(Pos("o", s), 5);
+  EXPECT_EQ(PosFrom("o", s, 6), 8);
+  EXPECT_EQ(Pos("", s), 0);
+  EXPECT_EQ(Pos("xyz", s), 0);
+  ShortString d = s;
+  Delete(d, 6, 100);
+  EXPECT_EQ(S(d), "Hello");
+  Delete(d, 9, 1);
+  EXPECT_EQ(S(d), "Hello");
+  Insert(", big", d, 6);
+  EXPECT_EQ(S(d), "Hello, big");
+  EXPECT_EQ(s.Ch(1), 'H');
+  EXPECT_EQ(s.Ch(0), 0);
+  EXPECT_EQ(s.Ch(12), 0);
+}
+
+TEST(ShortStringTest, NumbersToText) {
+  EXPECT_EQ(S(IntToStr(0)), "0");
+  EXPECT_EQ(S(IntToStr(-2147483648LL)), "-2147483648");
+  EXPECT_EQ(S(IntToStrWidth(42, 5)), "   42");
+  int64_t v = 0;
+  EXPECT_TRUE(StrToInt("-123", &v));
+  EXPECT_EQ(v, -123);
+  EXPECT_FALSE(StrToInt("12a", &v));
+  EXPECT_FALSE(StrToInt("", &v));
+}
+
+}  // namespace

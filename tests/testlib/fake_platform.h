@@ -1,0 +1,165 @@
+// An in-memory platform for unit tests: files and directories, environment,
+// arguments, a clock, a keyboard queue and a console whose output is
+// captured as text (colour changes and clears are recorded as markers only
+// when asked). Exit() jumps back to ExpectExit(), so a test can check the
+// exit code and what was written before it.
+#ifndef ZERKON_TESTS_TESTLIB_FAKE_PLATFORM_H_
+#define ZERKON_TESTS_TESTLIB_FAKE_PLATFORM_H_
+
+#include <csetjmp>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class FakePlatform : public Platform {
+ public:
+  struct File {
+    std::string data;
+    uint8_t attr = kAttrArchive;
+    EntryKind kind = EntryKind::kRegular;
+    int open_failures = 0;     // the next N opens fail with open_error
+    int open_error = kIoSharingViolation;
+    bool undeletable = false;  // Erase fails
+  };
+
+  // Installs this fake as the platform; the previous one comes back when the
+  // fake is destroyed.
+  FakePlatform();
+  ~FakePlatform() override;
+
+  // --- set-up ---
+  // Adds (or replaces) a file with these bytes; its directories are made.
+  File& AddFile(const std::string& path, const std::string& data);
+  void AddDir(const std::string& path);
+  bool HasFile(const std::string& path) const;
+  std::string FileData(const std::string& path) const;
+  void SetCwd(const std::string& dir) { cwd_ = dir; }
+  void SetArgs(const std::vector<std::string>& args) { args_ = args; }
+  void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+  void SetDate(uint16_t y, uint8_t m, uint8_t d, uint8_t dow = 0) {
+    year_ = y; month_ = m; day_ = d; dow_ = dow;
+  }
+  void SetTime(uint8_t h, uint8_t m, uint8_t s, uint8_t hund) {
+    hour_ = h; minute_ = m; second_ = s; hund_ = hund;
+  }
+  void PushKey(uint8_t key) { keys_.push_back(key); }
+  size_t PendingKeys() const { return keys_.size(); }
+  void SetWindowWidth(int w) { width_ = w; }
+  void SetCursorColumn(int c) { column_ = c; }
+  void SetDosVersion(uint16_t v) { dos_version_ = v; }
+  void SetStdoutFails(bool f) { stdout_fails_ = f; }
+  // When set, colour changes are written into the console text as "<c N>"
+  // and clears to end of line as "<eol>".
+  void SetRecordMarkers(bool on) { markers_ = on; }
+
+  // --- inspection ---
+  const std::string& Console() const { return console_; }
+  void ClearConsole() { console_.clear(); }
+  // Tones played, as (hz, ms) pairs; ms is the delay that followed.
+  const std::vector<std::pair<int, int>>& Tones() const { return tones_; }
+  int OpenCount() const { return open_count_; }
+  int OpenFiles() const { return static_cast<int>(handles_.size()); }
+  bool ConsoleClosed() const { return console_closed_; }
+
+  // Runs F; returns the exit code when F ended the program, nullopt when it
+  // returned normally.
+  std::optional<int> ExpectExit(const std::function<void()>& f);
+
+  // --- Platform ---
+  int OpenRead(const ShortString& name, FileHandle* f) override;
+  int Create(const ShortString& name, FileHandle* f) override;
+  int OpenAppend(const ShortString& name, FileHandle* f) override;
+  int Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) override;
+  int Write(FileHandle f, const void* buf, uint32_t count) override;
+  int Seek(FileHandle f, int64_t pos) override;
+  int Close(FileHandle* f) override;
+  int Erase(const ShortString& name) override;
+  int ClearAttributes(const ShortString& name) override;
+  uint8_t FileMode() override { return file_mode_; }
+  void SetFileMode(uint8_t mode) override { file_mode_ = mode; }
+  bool FindFirst(const ShortString& mask, uint8_t attr, DirSearch* s,
+                 DirEntry* e) override;
+  bool FindNext(DirSearch* s, DirEntry* e) override;
+  void FindClose(DirSearch* s) override;
+  int ChDir(const ShortString& path) override;
+  ShortString GetCurrentDir() override;
+  int ArgCount() override { return args_.empty() ? 0 : static_cast<int>(args_.size()) - 1; }
+  ShortString Arg(int i) override;
+  ShortString GetEnv(const ShortString& name) override;
+  ShortString ExpandPath(const ShortString& path) override;
+  void GetDate(uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* dow) override;
+  void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hund) override;
+  void ConsoleWrite(const char* s, int n) override;
+  void SetTextColor(uint8_t color) override;
+  void ClearToEol() override;
+  int CursorColumn() override { return column_; }
+  bool KeyPressed() override { return !keys_.empty(); }
+  uint8_t ReadKey() override;
+  void Sound(uint16_t hz) override { sound_hz_ = hz; }
+  void NoSound() override { sound_hz_ = 0; }
+  void Delay(uint16_t ms) override;
+  int WindowWidth() override { return width_; }
+  bool UseStandardOutput() override { return !stdout_fails_; }
+  void CloseConsole() override { console_closed_ = true; }
+  [[noreturn]] void Exit(uint8_t code) override;
+  uint16_t DosVersion() override { return dos_version_; }
+
+  // The full, normalised form of a path as this fake stores it.
+  std::string Normalize(const std::string& path) const;
+
+ private:
+  struct Open {
+    std::string path;
+    size_t pos = 0;
+    bool writable = false;
+  };
+  struct Search {
+    std::vector<DirEntry> entries;
+    size_t next = 0;
+  };
+  std::string Key(const std::string& path) const;  // case folding for DOS
+
+  Platform* previous_;
+  std::map<std::string, File> files_;     // by Key(path)
+  std::map<std::string, std::string> names_;  // Key -> path as added
+  std::set<std::string> dirs_;            // by Key(path)
+  std::map<int, Open> handles_;
+  std::map<int, Search> searches_;
+  int next_handle_ = 1;
+  int next_search_ = 1;
+  int open_count_ = 0;
+  std::string cwd_;
+  std::vector<std::string> args_;
+  std::map<std::string, std::string> env_;
+  uint16_t year_ = 2008;
+  uint8_t month_ = 3, day_ = 5, dow_ = 3;
+  uint8_t hour_ = 12, minute_ = 0, second_ = 0, hund_ = 0;
+  std::vector<uint8_t> keys_;
+  int width_ = 80;
+  int column_ = 1;
+  uint16_t dos_version_ = 622;
+  bool stdout_fails_ = false;
+  bool markers_ = false;
+  bool console_closed_ = false;
+  uint8_t file_mode_ = kFileModeReadWrite;
+  int sound_hz_ = 0;
+  std::vector<std::pair<int, int>> tones_;
+  std::string console_;
+  std::jmp_buf* exit_jump_ = nullptr;
+  int exit_code_ = 0;
+};
+
+// Helpers for building byte strings in tests.
+inline std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s.push_back(static_cast<char>(v));
+  return s;
+}
+inline std::string Str(const ShortString& s) { return std::string(s.data(), s.size()); }
+
+#endif  // ZERKON_TESTS_TESTLIB_FAKE_PLATFORM_H_
