@@ -76,9 +76,12 @@ uint16_t Sum4x16(ByteSpan s, int32_t p = 1);
 
 // Searches Buf for the pattern Hex (hex digit pairs, either case) at a
 // candidate position i < Size whose byte equals First; true with *Pos just
-// past the lowest match. A comparison that would reach past the end of Buf
-// does not match. A bad hex pair (decoded only once a candidate exists)
-// writes "Constant: Internal error (val)" and ends the program with code 2.
+// past the lowest match (an empty Hex: true with *Pos = i); false with
+// *Pos = 0 otherwise. Only positions inside Buf are candidates, and a
+// comparison that would reach past the end of Buf does not match. Only the
+// first 64 digits of Hex count. A bad hex pair (decoded only once a
+// candidate exists) writes "Constant: Internal error (val)" and ends the
+// program with code 2.
 bool FindHexPattern(ByteSpan buf, const ShortString& hex, uint8_t first,
                     uint16_t size, uint16_t* pos);
 
