@@ -84,6 +84,8 @@ class Platform {
   virtual int Write(FileHandle f, const void* buf, uint32_t count) = 0;
   // Moves to byte Pos from the start.
   virtual int Seek(FileHandle f, int64_t pos) = 0;
+  // *Size receives the size of the open file F in bytes.
+  virtual int FileSize(FileHandle f, int64_t* size) = 0;
   // Closes F (which then is no file).
   virtual int Close(FileHandle* f) = 0;
   // Removes the file Name.

@@ -4,12 +4,27 @@
 #ifndef ZERKON_ENGINES_SCRIPT_QDXVBS_H_
 #define ZERKON_ENGINES_SCRIPT_QDXVBS_H_
 
+#include <stdint.h>
+
 #include "support/short_string.h"
 
 // The detection name for the script FileName, "" for nothing; with KeyOnly
 // the script key itself.
 ShortString ScanScriptFile(const ShortString& file_name, bool key_only,
                            bool heur);
+
+// What the script engine condensed one file into.
+struct ScriptScanResult {
+  ShortString key;      // keyword part + "//" + hash part, or the marker parts
+  uint16_t score = 0;   // the script score, passed to the lookup as Count
+  int32_t chars = 0;    // read steps of the non-empty lines
+  int32_t size = 0;     // the file's size, passed to the lookup as Size
+};
+
+// Reads the script FileName into its key and score without looking the key
+// up; false when the file does not open.
+bool BuildScriptKey(const ShortString& file_name, ScriptScanResult* result);
+
 // The detection name for the IRC script, INI or batch file FileName, ""
 // for nothing; with KeyOnly the IRC key itself.
 ShortString ScanIrcScript(const ShortString& file_name, bool key_only);

@@ -221,6 +221,14 @@ int FakePlatform::Seek(FileHandle f, int64_t pos) {
   return kIoOk;
 }
 
+int FakePlatform::FileSize(FileHandle f, int64_t* size) {
+  *size = 0;
+  auto it = handles_.find(f.id);
+  if (it == handles_.end()) return kIoBadHandle;
+  *size = static_cast<int64_t>(files_[it->second.path].data.size());
+  return kIoOk;
+}
+
 int FakePlatform::Close(FileHandle* f) {
   auto it = handles_.find(f->id);
   f->id = -1;
@@ -321,6 +329,7 @@ void FakePlatform::FindClose(DirSearch* s) {
 int FakePlatform::ChDir(const ShortString& path) {
   std::string full = Normalize(ToStd(path));
   if (!dirs_.count(Key(full))) return kIoPathNotFound;
+  if (locked_dirs_.count(Key(full))) return kIoAccessDenied;
   cwd_ = full;
   return kIoOk;
 }

@@ -36,6 +36,8 @@ class FakePlatform : public Platform {
   // Adds (or replaces) a file with these bytes; its directories are made.
   File& AddFile(const std::string& path, const std::string& data);
   void AddDir(const std::string& path);
+  // Makes the directory Path refuse ChDir (access denied); it still lists.
+  void LockDir(const std::string& path) { locked_dirs_.insert(Key(Normalize(path))); }
   bool HasFile(const std::string& path) const;
   std::string FileData(const std::string& path) const;
   void SetCwd(const std::string& dir) { cwd_ = dir; }
@@ -77,6 +79,7 @@ class FakePlatform : public Platform {
   int Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) override;
   int Write(FileHandle f, const void* buf, uint32_t count) override;
   int Seek(FileHandle f, int64_t pos) override;
+  int FileSize(FileHandle f, int64_t* size) override;
   int Close(FileHandle* f) override;
   int Erase(const ShortString& name) override;
   int ClearAttributes(const ShortString& name) override;
@@ -128,6 +131,7 @@ class FakePlatform : public Platform {
   std::map<std::string, File> files_;     // by Key(path)
   std::map<std::string, std::string> names_;  // Key -> path as added
   std::set<std::string> dirs_;            // by Key(path)
+  std::set<std::string> locked_dirs_;     // by Key(path); ChDir refused
   std::map<int, Open> handles_;
   std::map<int, Search> searches_;
   int next_handle_ = 1;
