@@ -1,0 +1,48 @@
+// A text file read one character at a time, as the IRC engine reads the
+// scripts it examines: through a 16385-byte buffer, with the build's end of
+// text (the real end of the file, or in the DOS build a Ctrl-Z byte).
+#ifndef ZERKON_ENGINES_SCRIPT_IRC_TEXT_FILE_H_
+#define ZERKON_ENGINES_SCRIPT_IRC_TEXT_FILE_H_
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+#include "support/short_string.h"
+
+constexpr uint32_t kIrcTextBufSize = 16385;
+// The character a read at the end of the text gives.
+constexpr uint8_t kIrcEndChar = 0x1A;
+
+class IrcTextFile {
+ public:
+  IrcTextFile() {}
+  ~IrcTextFile() { Close(); }
+  IrcTextFile(const IrcTextFile&) = delete;
+  IrcTextFile& operator=(const IrcTextFile&) = delete;
+
+  // Opens Name in the platform's current file-open mode; returns the I/O
+  // result (0 on success).
+  int Open(const ShortString& name);
+  // True when no character is left: the end of the file, a read error, or
+  // in the DOS build a Ctrl-Z byte as the next character.
+  bool Eof();
+  // The next character; kIrcEndChar (without moving) at the end of the text.
+  uint8_t ReadChar();
+  // The I/O result of the last failed read (0 for none), cleared by the call.
+  int TakeIoResult();
+  // Closes the file; returns the I/O result. Harmless when it is not open.
+  int Close();
+
+ private:
+  // The next byte without taking it; -1 at the end of the text.
+  int Peek();
+
+  FileHandle file_;
+  uint8_t buf_[kIrcTextBufSize];
+  uint32_t pos_ = 0;
+  uint32_t len_ = 0;
+  bool at_end_ = true;
+  int io_result_ = 0;
+};
+
+#endif  // ZERKON_ENGINES_SCRIPT_IRC_TEXT_FILE_H_
