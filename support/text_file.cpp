@@ -57,9 +57,11 @@ bool TextReader::ReadLine(ShortString* line) {
   return true;
 }
 
-void TextReader::Close() {
-  if (file_.IsOpen()) Sys().Close(&file_);
+int TextReader::Close() {
+  int r = kIoOk;
+  if (file_.IsOpen()) r = Sys().Close(&file_);
   at_end_ = true;
+  return r;
 }
 
 int TextWriter::Create(const ShortString& name) {
@@ -72,6 +74,11 @@ int TextWriter::Append(const ShortString& name) {
   int r = Sys().OpenAppend(name, &file_);
   if (r != kIoOk) r = Sys().Create(name, &file_);
   return r;
+}
+
+int TextWriter::AppendExisting(const ShortString& name) {
+  Close();
+  return Sys().OpenAppend(name, &file_);
 }
 
 void TextWriter::WriteBytes(const char* s, int n) {

@@ -26,8 +26,9 @@ class TextReader {
   // Reads the next line into *Line (without its line end); at the end of the
   // text *Line is empty and the result false.
   bool ReadLine(ShortString* line);
-  // Closes the file; harmless when it is not open.
-  void Close();
+  // Closes the file; returns the I/O result of closing (0 when it was not
+  // open).
+  int Close();
 
  private:
   // The next byte without taking it; -1 at the end of the text.
@@ -52,6 +53,9 @@ class TextWriter {
   // Opens Name to append to it, creating it when it does not exist; returns
   // the I/O result.
   int Append(const ShortString& name);
+  // Opens an existing Name to append to it; fails when it is missing or
+  // cannot be written. Returns the I/O result.
+  int AppendExisting(const ShortString& name);
   bool IsOpen() const { return file_.IsOpen(); }
   // Writes S without a line end.
   void Write(const ShortString& s);

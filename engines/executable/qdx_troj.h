@@ -7,6 +7,9 @@
 
 #include "support/short_string.h"
 
+// The name searched for the list when "virscan.trj" is found nowhere.
+constexpr const char kTrojanFallbackFile[] = "qz7kv4tx.dat";
+
 // Number of signatures loaded.
 extern uint16_t TrojanCount;
 

@@ -4,10 +4,22 @@
 
 #include <stdint.h>
 
+#include "support/ANSI_CRC.h"
 #include "support/short_string.h"
 
+// The number of known Win32 files that the program's texts announce.
+constexpr int kWin32KnownFiles = 5234;
+// The polynomial value of the table's Crc column.
+constexpr uint32_t kWin32CrcPoly = 0xDEBB20E3u;
+
+// The table's rows in their fixed order (row 1 first).
+extern const CRCTrjRecord Win32Table[];
+// The number of rows in Win32Table.
+extern const int kWin32TableRows;
+
 // The detection name (Name + "." + size) of the table row that FileName
-// matches by Size, HeadSum and whole-file CRC; "" when none does.
+// matches by Size, HeadSum and whole-file CRC; "" when none does. The file
+// is read only when some row agrees in size and head sum.
 ShortString LookupWin32Table(const ShortString& file_name, int32_t size,
                              int32_t head_sum);
 
