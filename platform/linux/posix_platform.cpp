@@ -1,0 +1,634 @@
+#include "platform/linux/posix_platform.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+static_assert(sizeof(off_t) == 8, "files of 2 GiB and more need 64-bit offsets");
+
+// One directory enumeration: the matching names in byte order, read at
+// FindFirst; each is looked at (lstat) when it is handed out.
+struct PosixPlatform::Search {
+  ShortString dir;  // the directory part of the mask, "" for "."
+  uint8_t attr = 0;
+  char** names = nullptr;
+  int count = 0;
+  int next = 0;
+};
+
+namespace {
+
+// What the console changed on the terminal, kept where the signal handlers
+// and the exit handler can undo it. There is one console per process.
+struct TerminalState {
+  int in_fd = -1;
+  bool raw = false;
+  termios saved;
+  int out_fd = -1;
+  bool colour_set = false;
+};
+TerminalState g_term;
+PosixPlatform* g_active = nullptr;
+bool g_exit_handler = false;
+
+const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// Puts the terminal back as it was found; safe inside a signal handler.
+void RestoreTerminal() {
+  if (g_term.raw) {
+    // A job in the background may still restore its terminal.
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    tcsetattr(g_term.in_fd, TCSANOW, &g_term.saved);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    g_term.raw = false;
+  }
+  if (g_term.colour_set) {
+    static const char kReset[] = "\x1b[0m";
+    ssize_t ignored = write(g_term.out_fd, kReset, sizeof(kReset) - 1);
+    (void)ignored;
+    g_term.colour_set = false;
+  }
+}
+
+void OnFatalSignal(int sig) {
+  RestoreTerminal();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Installs the restoring handler for each fatal signal that has its default
+// action (ignored signals and handlers of others stay as they are).
+void InstallSignalHandlers() {
+  for (int sig : kFatalSignals) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
+        old.sa_handler != SIG_DFL)
+      continue;
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = OnFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+void OnProgramExit() {
+  if (g_active) g_active->FlushConsole();
+  RestoreTerminal();
+}
+
+// The DOS error code for a failed system call.
+int DosError(int err) {
+  switch (err) {
+    case ENOENT:
+      return kIoFileNotFound;
+    case ENOTDIR:
+      return kIoPathNotFound;
+    case EBUSY:
+    case ETXTBSY:
+      return kIoSharingViolation;
+    case EBADF:
+      return kIoBadHandle;
+    default:
+      return kIoAccessDenied;
+  }
+}
+
+// Wildcard match of Name against Pattern: "*" any run of bytes, "?" any one
+// byte, everything else itself.
+bool WildMatch(const char* pattern, const char* name) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' || *pattern == *name) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == 0;
+}
+
+int CompareNames(const void* a, const void* b) {
+  return strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
+}
+
+// Copies Src into Dst (Size bytes) and gives its length; false when cut.
+bool CopyText(char* dst, size_t size, const char* src) {
+  size_t n = strlen(src);
+  if (n >= size) {
+    memcpy(dst, src, size - 1);
+    dst[size - 1] = 0;
+    return false;
+  }
+  memcpy(dst, src, n + 1);
+  return true;
+}
+
+// Appends the path components of Src to the absolute path Out (length
+// *Len, "" standing for the root), resolving "." and "..".
+void AppendComponents(char* out, size_t* len, size_t size, const char* src) {
+  while (*src) {
+    while (*src == '/') ++src;
+    const char* start = src;
+    while (*src && *src != '/') ++src;
+    size_t n = static_cast<size_t>(src - start);
+    if (n == 0 || (n == 1 && start[0] == '.')) continue;
+    if (n == 2 && start[0] == '.' && start[1] == '.') {
+      while (*len > 0 && out[*len - 1] != '/') --*len;
+      if (*len > 0) --*len;
+      out[*len] = 0;
+      continue;
+    }
+    if (*len + 1 + n + 1 > size) continue;  // cannot grow further
+    out[(*len)++] = '/';
+    memcpy(out + *len, start, n);
+    *len += n;
+    out[*len] = 0;
+  }
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform(int argc, char** argv) : PosixPlatform(argc, argv, 0, 1) {}
+
+PosixPlatform::PosixPlatform(int argc, char** argv, int in_fd, int out_fd)
+    : argc_(argc), argv_(argv), in_fd_(in_fd), out_fd_(out_fd) {
+  out_is_tty_ = out_fd >= 0 && isatty(out_fd) == 1;
+  in_is_tty_ = in_fd >= 0 && isatty(in_fd) == 1;
+  FindProgram(argc > 0 && argv ? argv[0] : nullptr);
+  g_active = this;
+  if (!g_exit_handler) {
+    g_exit_handler = true;
+    atexit(OnProgramExit);
+  }
+}
+
+PosixPlatform::~PosixPlatform() {
+  FlushConsole();
+  if (g_active == this) RestoreTerminal();
+  for (int i = 0; i < search_slots_; ++i) {
+    if (searches_[i]) {
+      DirSearch s;
+      s.id = i;
+      FindClose(&s);
+    }
+  }
+  free(searches_);
+  if (g_active == this) g_active = nullptr;
+}
+
+void PosixPlatform::FindProgram(const char* argv0) {
+  program_[0] = 0;
+  if (!argv0) return;
+  if (strchr(argv0, '/') == nullptr) {
+    const char* path = getenv("PATH");
+    while (path && *path) {
+      const char* end = strchr(path, ':');
+      size_t n = end ? static_cast<size_t>(end - path) : strlen(path);
+      char candidate[sizeof(program_)];
+      size_t need = (n ? n : 1) + 1 + strlen(argv0) + 1;
+      if (need <= sizeof(candidate)) {
+        if (n) {
+          memcpy(candidate, path, n);
+        } else {
+          candidate[0] = '.';
+          n = 1;
+        }
+        candidate[n] = '/';
+        strcpy(candidate + n + 1, argv0);
+        struct stat st;
+        if (stat(candidate, &st) == 0 && S_ISREG(st.st_mode) && access(candidate, X_OK) == 0) {
+          CopyText(program_, sizeof(program_), candidate);
+          return;
+        }
+      }
+      if (!end) break;
+      path = end + 1;
+    }
+  }
+  CopyText(program_, sizeof(program_), argv0);
+}
+
+// --- Files ---
+
+int PosixPlatform::OpenRead(const ShortString& name, FileHandle* f) {
+  f->id = -1;
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return DosError(errno);
+  if (!S_ISREG(st.st_mode)) return kIoAccessDenied;
+  // Non-blocking, so that a FIFO put in the file's place cannot stop us.
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return DosError(errno);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kIoAccessDenied;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  f->id = fd;
+  return kIoOk;
+}
+
+int PosixPlatform::Create(const ShortString& name, FileHandle* f) {
+  f->id = -1;
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return DosError(errno);
+  f->id = fd;
+  return kIoOk;
+}
+
+int PosixPlatform::OpenAppend(const ShortString& name, FileHandle* f) {
+  f->id = -1;
+  int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return DosError(errno);
+  f->id = fd;
+  return kIoOk;
+}
+
+int PosixPlatform::Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) {
+  *got = 0;
+  if (!f.IsOpen()) return kIoBadHandle;
+  char* p = static_cast<char*>(buf);
+  while (*got < count) {
+    ssize_t n = read(f.id, p + *got, count - *got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EBADF ? kIoBadHandle : kIoReadError;
+    }
+    if (n == 0) break;
+    *got += static_cast<uint32_t>(n);
+  }
+  return kIoOk;
+}
+
+int PosixPlatform::Write(FileHandle f, const void* buf, uint32_t count) {
+  if (!f.IsOpen()) return kIoBadHandle;
+  const char* p = static_cast<const char*>(buf);
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = write(f.id, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EBADF ? kIoBadHandle : kIoWriteError;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  return kIoOk;
+}
+
+int PosixPlatform::Seek(FileHandle f, int64_t pos) {
+  if (!f.IsOpen()) return kIoBadHandle;
+  if (pos < 0) return 131;  // negative seek
+  if (lseek(f.id, static_cast<off_t>(pos), SEEK_SET) < 0)
+    return errno == EBADF ? kIoBadHandle : 131;
+  return kIoOk;
+}
+
+int PosixPlatform::FileSize(FileHandle f, int64_t* size) {
+  *size = 0;
+  if (!f.IsOpen()) return kIoBadHandle;
+  struct stat st;
+  if (fstat(f.id, &st) != 0) return DosError(errno);
+  *size = static_cast<int64_t>(st.st_size);
+  return kIoOk;
+}
+
+int PosixPlatform::Close(FileHandle* f) {
+  if (!f->IsOpen()) return kIoBadHandle;
+  int rc = close(f->id);
+  f->id = -1;
+  return rc == 0 ? kIoOk : DosError(errno);
+}
+
+int PosixPlatform::Erase(const ShortString& name) {
+  return unlink(name.c_str()) == 0 ? kIoOk : DosError(errno);
+}
+
+int PosixPlatform::ClearAttributes(const ShortString& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) == 0 ? kIoOk : DosError(errno);
+}
+
+// --- Directories ---
+
+bool PosixPlatform::FindFirst(const ShortString& mask, uint8_t attr, DirSearch* s, DirEntry* e) {
+  s->id = -1;
+  int cut = 0;
+  for (int i = mask.size(); i >= 1; --i) {
+    if (mask.Ch(i) == '/') {
+      cut = i;
+      break;
+    }
+  }
+  ShortString pattern = Copy(mask, cut + 1, 255);
+  if (pattern.empty()) return false;
+  Search* search = new Search;
+  search->dir = Copy(mask, 1, cut);
+  search->attr = attr;
+  DIR* d = opendir(search->dir.empty() ? "." : search->dir.c_str());
+  if (!d) {
+    delete search;
+    return false;
+  }
+  int room = 0;
+  while (dirent* de = readdir(d)) {
+    if (strlen(de->d_name) > 255 || !WildMatch(pattern.c_str(), de->d_name)) continue;
+    if (search->count == room) {
+      int grown = room ? room * 2 : 64;
+      void* p = realloc(search->names, sizeof(char*) * grown);
+      if (!p) break;
+      search->names = static_cast<char**>(p);
+      room = grown;
+    }
+    char* copy = strdup(de->d_name);
+    if (!copy) break;
+    search->names[search->count++] = copy;
+  }
+  closedir(d);
+  if (search->count > 1) qsort(search->names, search->count, sizeof(char*), CompareNames);
+
+  int slot = 0;
+  while (slot < search_slots_ && searches_[slot]) ++slot;
+  if (slot == search_slots_) {
+    int grown = search_slots_ ? search_slots_ * 2 : 8;
+    void* p = realloc(searches_, sizeof(Search*) * grown);
+    if (!p) {
+      for (int i = 0; i < search->count; ++i) free(search->names[i]);
+      free(search->names);
+      delete search;
+      return false;
+    }
+    searches_ = static_cast<Search**>(p);
+    for (int i = search_slots_; i < grown; ++i) searches_[i] = nullptr;
+    search_slots_ = grown;
+  }
+  searches_[slot] = search;
+  s->id = slot;
+  if (NextMatch(search, e)) return true;
+  FindClose(s);
+  return false;
+}
+
+bool PosixPlatform::NextMatch(Search* search, DirEntry* e) {
+  while (search->next < search->count) {
+    const char* name = search->names[search->next++];
+    char full[600];
+    size_t dlen = static_cast<size_t>(search->dir.size());
+    memcpy(full, search->dir.data(), dlen);
+    strcpy(full + dlen, name);
+    struct stat st;
+    if (lstat(full, &st) != 0) continue;
+    DirEntry entry;
+    entry.name = name;
+    if (S_ISREG(st.st_mode)) {
+      entry.kind = EntryKind::kRegular;
+      entry.size = st.st_size;
+    } else if (S_ISDIR(st.st_mode)) {
+      entry.kind = EntryKind::kDirectory;
+      entry.attr = kAttrDirectory;
+    } else if (S_ISLNK(st.st_mode)) {
+      struct stat target;
+      if (stat(full, &target) != 0) {
+        entry.kind = EntryKind::kOther;
+      } else if (S_ISDIR(target.st_mode)) {
+        entry.kind = EntryKind::kDirLink;
+      } else if (S_ISREG(target.st_mode)) {
+        entry.kind = EntryKind::kRegular;
+        entry.size = target.st_size;
+      } else {
+        entry.kind = EntryKind::kOther;
+      }
+    } else {
+      entry.kind = EntryKind::kOther;
+    }
+    uint8_t special = entry.attr & (kAttrDirectory | kAttrHidden | kAttrSystem | kAttrVolumeId);
+    if (special & ~search->attr) continue;
+    *e = entry;
+    return true;
+  }
+  return false;
+}
+
+bool PosixPlatform::FindNext(DirSearch* s, DirEntry* e) {
+  if (s->id < 0 || s->id >= search_slots_ || !searches_[s->id]) return false;
+  return NextMatch(searches_[s->id], e);
+}
+
+void PosixPlatform::FindClose(DirSearch* s) {
+  if (s->id >= 0 && s->id < search_slots_ && searches_[s->id]) {
+    Search* search = searches_[s->id];
+    for (int i = 0; i < search->count; ++i) free(search->names[i]);
+    free(search->names);
+    delete search;
+    searches_[s->id] = nullptr;
+  }
+  s->id = -1;
+}
+
+int PosixPlatform::ChDir(const ShortString& path) {
+  if (chdir(path.c_str()) == 0) return kIoOk;
+  return errno == ENOENT ? kIoPathNotFound : DosError(errno);
+}
+
+ShortString PosixPlatform::GetCurrentDir() {
+  char buf[4096];
+  if (!getcwd(buf, sizeof(buf))) return ShortString();
+  return ShortString(buf);
+}
+
+// --- Environment ---
+
+int PosixPlatform::ArgCount() { return argc_ > 0 ? argc_ - 1 : 0; }
+
+ShortString PosixPlatform::Arg(int i) {
+  if (i == 0) return ShortString(program_);
+  if (i < 0 || i >= argc_ || !argv_ || !argv_[i]) return ShortString();
+  return ShortString(argv_[i]);
+}
+
+ShortString PosixPlatform::GetEnv(const ShortString& name) {
+  const char* v = getenv(name.c_str());
+  return v ? ShortString(v) : ShortString();
+}
+
+ShortString PosixPlatform::ExpandPath(const ShortString& path) {
+  char out[8192];
+  size_t len = 0;
+  out[0] = 0;
+  if (path.Ch(1) != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof(cwd))) AppendComponents(out, &len, sizeof(out), cwd);
+  }
+  AppendComponents(out, &len, sizeof(out), path.c_str());
+  if (len == 0) return ShortString("/");
+  return ShortString(out, len);
+}
+
+// --- Time ---
+
+void PosixPlatform::GetDate(uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* day_of_week) {
+  time_t now = time(nullptr);
+  struct tm t;
+  localtime_r(&now, &t);
+  *year = static_cast<uint16_t>(t.tm_year + 1900);
+  *month = static_cast<uint8_t>(t.tm_mon + 1);
+  *day = static_cast<uint8_t>(t.tm_mday);
+  *day_of_week = static_cast<uint8_t>(t.tm_wday);
+}
+
+void PosixPlatform::GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hundredths) {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  time_t now = ts.tv_sec;
+  struct tm t;
+  localtime_r(&now, &t);
+  *hour = static_cast<uint8_t>(t.tm_hour);
+  *minute = static_cast<uint8_t>(t.tm_min);
+  *second = static_cast<uint8_t>(t.tm_sec > 59 ? 59 : t.tm_sec);
+  *hundredths = static_cast<uint8_t>(ts.tv_nsec / 10000000);
+}
+
+// --- Console ---
+
+void PosixPlatform::FlushConsole() {
+  int done = 0;
+  while (done < out_len_) {
+    ssize_t n = write(out_fd_, out_buf_ + done, out_len_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the output is gone; drop what is left
+    done += static_cast<int>(n);
+  }
+  out_len_ = 0;
+}
+
+void PosixPlatform::Append(const char* s, int n) {
+  while (n > 0) {
+    if (out_len_ == static_cast<int>(sizeof(out_buf_))) FlushConsole();
+    int room = static_cast<int>(sizeof(out_buf_)) - out_len_;
+    int k = n < room ? n : room;
+    memcpy(out_buf_ + out_len_, s, k);
+    out_len_ += k;
+    s += k;
+    n -= k;
+  }
+}
+
+void PosixPlatform::ConsoleWrite(const char* s, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (s[i] == '\n' || s[i] == '\r')
+      column_ = 1;
+    else
+      ++column_;
+  }
+  Append(s, n);
+}
+
+void PosixPlatform::SetTextColor(uint8_t color) {
+  if (!out_is_tty_) return;
+  // DOS colour number to the ANSI foreground code.
+  static const uint8_t kAnsi[16] = {30, 34, 32, 36, 31, 35, 33, 37,
+                                    90, 94, 92, 96, 91, 95, 93, 97};
+  uint8_t code = kAnsi[color & 15];
+  char esc[8] = {'\x1b', '[', static_cast<char>('0' + code / 10),
+                 static_cast<char>('0' + code % 10), 'm', 0, 0, 0};
+  Append(esc, 5);
+  g_term.out_fd = out_fd_;
+  if (!g_term.colour_set) {
+    g_term.colour_set = true;
+    InstallSignalHandlers();
+  }
+}
+
+void PosixPlatform::ClearToEol() {
+  if (out_is_tty_) Append("\x1b[K", 3);
+}
+
+bool PosixPlatform::EnterRawInput() {
+  if (!in_is_tty_) return false;
+  // A job in the background neither reads nor switches the terminal.
+  if (tcgetpgrp(in_fd_) != getpgrp()) return false;
+  if (g_term.raw) return true;
+  termios t;
+  if (tcgetattr(in_fd_, &t) != 0) return false;
+  g_term.saved = t;
+  g_term.in_fd = in_fd_;
+  InstallSignalHandlers();
+  t.c_lflag &= ~(ICANON | ECHO);
+  t.c_iflag &= ~ICRNL;  // Enter gives CR, as on DOS
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (tcsetattr(in_fd_, TCSANOW, &t) != 0) return false;
+  g_term.raw = true;
+  return true;
+}
+
+bool PosixPlatform::KeyPressed() {
+  FlushConsole();
+  if (!EnterRawInput()) return false;
+  pollfd p;
+  p.fd = in_fd_;
+  p.events = POLLIN;
+  p.revents = 0;
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+uint8_t PosixPlatform::ReadKey() {
+  FlushConsole();
+  if (in_is_tty_) EnterRawInput();
+  uint8_t c = 0;
+  for (;;) {
+    ssize_t n = read(in_fd_, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    return 0;
+  }
+}
+
+void PosixPlatform::Delay(uint16_t ms) {
+  FlushConsole();
+  struct timespec left;
+  left.tv_sec = ms / 1000;
+  left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+int PosixPlatform::WindowWidth() {
+  if (!out_is_tty_) return 80;
+  struct winsize ws;
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return 80;
+}
+
+void PosixPlatform::RestoreConsole() {
+  FlushConsole();
+  RestoreTerminal();
+}
+
+void PosixPlatform::CloseConsole() { RestoreConsole(); }
+
+void PosixPlatform::Exit(uint8_t code) {
+  RestoreConsole();
+  exit(code);
+}

@@ -1,0 +1,112 @@
+// The platform of the Linux build: POSIX files and directories, the
+// environment, the local clock and a terminal console driven by escape
+// sequences. Console output is buffered and goes to the output descriptor
+// (standard output); colours and line clears are written only when that is
+// a terminal. The key test switches a terminal input to non-canonical,
+// no-echo mode, which is undone on every way out of the program.
+#ifndef ZERKON_PLATFORM_LINUX_POSIX_PLATFORM_H_
+#define ZERKON_PLATFORM_LINUX_POSIX_PLATFORM_H_
+
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+class PosixPlatform : public Platform {
+ public:
+  // The platform of the running program: standard input and output.
+  PosixPlatform(int argc, char** argv);
+  // The same with other descriptors for the keyboard and the console.
+  PosixPlatform(int argc, char** argv, int in_fd, int out_fd);
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  // True when colour and clear escapes go to the console (it is a terminal).
+  bool WritesEscapes() const { return out_is_tty_; }
+  // Writes out what the console buffer holds.
+  void FlushConsole();
+
+  // --- Files ---
+  // Opens regular files only; anything else gives 5 without blocking.
+  int OpenRead(const ShortString& name, FileHandle* f) override;
+  int Create(const ShortString& name, FileHandle* f) override;
+  int OpenAppend(const ShortString& name, FileHandle* f) override;
+  int Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) override;
+  int Write(FileHandle f, const void* buf, uint32_t count) override;
+  int Seek(FileHandle f, int64_t pos) override;
+  int FileSize(FileHandle f, int64_t* size) override;
+  int Close(FileHandle* f) override;
+  int Erase(const ShortString& name) override;
+  // Nothing to clear on Linux; 0 when Name exists.
+  int ClearAttributes(const ShortString& name) override;
+  uint8_t FileMode() override { return file_mode_; }
+  void SetFileMode(uint8_t mode) override { file_mode_ = mode; }
+
+  // --- Directories ---
+  // Entries in byte order of their names; "*" and "?" are the only
+  // wildcards and match case-sensitively.
+  bool FindFirst(const ShortString& mask, uint8_t attr, DirSearch* s, DirEntry* e) override;
+  bool FindNext(DirSearch* s, DirEntry* e) override;
+  void FindClose(DirSearch* s) override;
+  int ChDir(const ShortString& path) override;
+  ShortString GetCurrentDir() override;
+
+  // --- Environment ---
+  int ArgCount() override;
+  // Argument 0 is the program file; a bare name is looked up along PATH.
+  ShortString Arg(int i) override;
+  ShortString GetEnv(const ShortString& name) override;
+  // Resolves "." and ".." textually (no symbolic links), cut at 255.
+  ShortString ExpandPath(const ShortString& path) override;
+
+  // --- Time ---
+  void GetDate(uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* day_of_week) override;
+  void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hundredths) override;
+
+  // --- Console ---
+  void ConsoleWrite(const char* s, int n) override;
+  void SetTextColor(uint8_t color) override;
+  void ClearToEol() override;
+  int CursorColumn() override { return column_; }
+  // Never true when the input is not a terminal of the foreground job.
+  bool KeyPressed() override;
+  uint8_t ReadKey() override;
+  // There is no speaker: tones are silent.
+  void Sound(uint16_t) override {}
+  void NoSound() override {}
+  void Delay(uint16_t ms) override;
+  // The terminal's columns; 80 when the console is no terminal.
+  int WindowWidth() override;
+  bool UseStandardOutput() override { return true; }
+  void CloseConsole() override;
+  [[noreturn]] void Exit(uint8_t code) override;
+
+  // --- DOS only ---
+  uint16_t DosVersion() override { return 0; }
+
+ private:
+  struct Search;
+
+  void Append(const char* s, int n);
+  // Ends what the console changed on the terminal (colour, input mode).
+  void RestoreConsole();
+  bool EnterRawInput();
+  void FindProgram(const char* argv0);
+  bool NextMatch(Search* search, DirEntry* e);
+
+  int argc_;
+  char** argv_;
+  int in_fd_;
+  int out_fd_;
+  bool out_is_tty_;
+  bool in_is_tty_;
+  int column_ = 1;
+  uint8_t file_mode_ = kFileModeReadWrite;
+  char out_buf_[4096];
+  int out_len_ = 0;
+  char program_[4096];
+  Search** searches_ = nullptr;
+  int search_slots_ = 0;
+};
+
+#endif  // ZERKON_PLATFORM_LINUX_POSIX_PLATFORM_H_
