@@ -309,7 +309,7 @@ void ReadRawLine(ScriptScan& s, ShortString* l) {
       c = UpCaseGerman(c);
       if (c >= 0x21 && c <= 0x80) l->Append(c);
     }
-    ++s.chars;
+    s.chars = static_cast<int32_t>(static_cast<uint32_t>(s.chars) + 1u);  // wraps
     ++steps;
     if (AtEnd(s.in) || (got && (c == 0x0D || c == 0x0A)) ||
         l->size() >= ShortString::kMax)
@@ -317,7 +317,8 @@ void ReadRawLine(ScriptScan& s, ShortString* l) {
   }
   int quote = PosChar('\'', *l);
   if (quote > 0) l->SetLength(quote - 1);
-  if (l->empty()) s.chars -= steps;
+  if (l->empty())
+    s.chars = static_cast<int32_t>(static_cast<uint32_t>(s.chars) - static_cast<uint32_t>(steps));
 }
 
 // The line hash, the markup markers, the keywords and the two plain tests
