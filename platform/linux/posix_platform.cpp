@@ -585,7 +585,7 @@ bool PosixPlatform::EnterRawInput() {
 
 bool PosixPlatform::KeyPressed() {
   FlushConsole();
-  if (!EnterRawInput()) return false;
+  if (in_closed_ || !EnterRawInput()) return false;
   pollfd p;
   p.fd = in_fd_;
   p.events = POLLIN;
@@ -597,12 +597,15 @@ uint8_t PosixPlatform::ReadKey() {
   FlushConsole();
   if (in_is_tty_) EnterRawInput();
   uint8_t c = 0;
-  for (;;) {
+  while (!in_closed_) {
     ssize_t n = read(in_fd_, &c, 1);
     if (n == 1) return c;
     if (n < 0 && errno == EINTR) continue;
-    return 0;
+    // A terminal that hung up stays readable but gives no more keys: no
+    // key is reported from now on, so no wait for a key can spin.
+    in_closed_ = true;
   }
+  return 0;
 }
 
 void PosixPlatform::Delay(uint16_t ms) {

@@ -100,6 +100,7 @@ class PosixPlatform : public Platform {
   int out_fd_;
   bool out_is_tty_;
   bool in_is_tty_;
+  bool in_closed_ = false;  // the input ended (end of file, hang-up, error)
   int column_ = 1;
   uint8_t file_mode_ = kFileModeReadWrite;
   char out_buf_[4096];

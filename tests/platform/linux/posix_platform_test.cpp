@@ -548,4 +548,43 @@ TEST(PosixTerminalTest, RawKeyboardModeIsUndoneOnEveryWayOut) {
   }
 }
 
+// A terminal that hangs up stays readable but yields no keys; once a read
+// has found that, no key is reported any more, so a wait for Enter or a
+// keyboard flush cannot spin forever.
+TEST(PosixTerminalTest, HungUpTerminalReportsNoMoreKeys) {
+  Pty pty;
+  if (pty.name.empty()) GTEST_SKIP() << "no pseudo terminals here";
+  fflush(stdout);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(pty.master);  // only the parent's copy keeps the terminal up
+    setsid();
+    signal(SIGHUP, SIG_IGN);
+    int tty = open(pty.name.c_str(), O_RDWR);
+    if (tty < 0) _exit(20);
+    int code = [&] {
+      PosixPlatform p(1, kArgv, tty, tty);
+      if (p.KeyPressed()) return 21;
+      p.ConsoleWrite("R", 1);
+      p.FlushConsole();
+      // Blocks until the hang-up, which gives no key.
+      if (p.ReadKey() != 0) return 22;
+      if (p.KeyPressed()) return 23;
+      if (p.ReadKey() != 0) return 24;
+      return 0;
+    }();
+    _exit(code);
+  }
+  std::string seen;
+  for (int i = 0; i < 50 && seen.find('R') == std::string::npos; ++i) seen += pty.Drain(100);
+  EXPECT_NE(seen.find('R'), std::string::npos);
+  close(pty.master);
+  pty.master = -1;
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
