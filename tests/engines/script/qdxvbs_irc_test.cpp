@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -403,17 +404,48 @@ TEST_F(IrcScanTest, BatchRowsAddTheirLettersAndDelFiresWithDeltree) {
   struct Case {
     const char* line;
     const char* key;
+    int hits;   // the row's hits
+    int flags;  // the row's flag bits
   };
   const Case cases[] = {
-      {"deltree /y c:\\dos", "TREE1E46dt01dTREE1E46"},
-      {"del c:\\x", "dC\\X0628"},
-      {"format c:", "08MATC066B"},  // the flag set before FORMAT's own bit
-      {"call x", "lLX0174"},
+      {"deltree /y c:\\dos", "TREE1E46dt01dTREE1E46", 1, 4},
+      {"del c:\\x", "dC\\X0628", 0, 4},
+      {"format c:", "08MATC066B", 1, 4},  // the flag set before FORMAT's own bit
+      {"ren mydocu~1 x", "dMYDO1FDD", 0, 4},
+      {"mkdir x", "mIRX0634", 0, 4},
+      {"debug < x", "UG<X0630", 1, 4},
+      {"echo rcx", "ORCX065F", 1, 4},
+      {"rundll.exe x", "DLLE079A", 1, 4},
+      {"attrib x", "RIBX06AA", 1, 4},
+      {"regedit /s x", "EDIT0713", 1, 4},
+      {"ctty con", "YCON06B9", 1, 2},
+      {"copy x c:\\config.sys", "YXC\\830B", 0, 2},
+      {"autoexec.bat", "OEXE1DC0", 0, 2},
+      {"set x=%windir%", "X=%W1E2C", 0, 2},
+      {"set x=%winbootdir%", "X=%W7C03", 0, 2},
+      {"goto %bat", "O%BA064F", 1, 2},
+      {"copy %0 x", "cY%0X0608", 1, 2},
+      {"type %0 > x", "E%0>0662", 1, 2},
+      {"if exist %0 goto x", "eXIST1DA6", 1, 2},
+      {"call x", "lLX0174", 0, 0},
+      {"find x", "DX0179f", 1, 1},
+      {"for %%a in (x) do y", "%%AI1985", 1, 1},
+      {"(*.bat)", "AT)04CD", 1, 1},
+      {"xcopy a b", "PYAB06CF", 1, 1},
+  };
+  auto hex2 = [](int v) {
+    char b[3];
+    snprintf(b, sizeof b, "%02X", v & 0xFF);
+    return std::string(b);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Write({"@echo off", c.line});
     EXPECT_EQ(Scan(true), c.key);
+    // FORMAT then shows the flag set and AUTOTEST the hit counter.
+    Write({"@echo off", c.line, "format", "autotest"});
+    EXPECT_EQ(Scan(true), c.key + hex2(8 | c.flags) + "MAT0628" + "OTES0720" +
+                              "dt" + hex2(c.hits + 2));
   }
 }
 
