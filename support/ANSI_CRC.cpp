@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "support/console.h"
 #include "support/k_utils.h"
+#include "support/kstrings.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ void TCrc::Init(uint32_t poly) {
   }
   uint8_t* block = new (std::nothrow) uint8_t[kCrcBufferSize];
   if (block == nullptr) {
-    ConWriteLn("Runtime error 203");
+    // The run-time's heap-overflow error, with the address of the call.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+    ConWriteLn("Runtime error 203 at $" + IntToHex(static_cast<uint32_t>(at), 8));
     HaltProgram(203);
   }
   Buffer = reinterpret_cast<pufferTyp*>(block);

@@ -26,7 +26,8 @@ struct TCrc {
   int32_t SpinCount;
 
   // Builds the table for Poly ($EDB88320 when Poly is 0), allocates Buffer;
-  // out of memory writes "Runtime error 203" and ends the program with 203.
+  // out of memory writes "Runtime error 203 at $" and the 8-digit address
+  // and ends the program with 203.
   void Init(uint32_t poly);
   // The CRC of the whole file Name; $FFFFFFFF when it cannot be opened
   // (an open failing with 162 is tried up to 11 times).

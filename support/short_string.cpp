@@ -75,11 +75,13 @@ bool StrToInt(const ShortString& s, int64_t* out) {
   bool neg = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
   if (i >= s.size()) return false;
+  const uint64_t max = 0x7FFFFFFFFFFFFFFFull;
   uint64_t v = 0;
   for (; i < s.size(); ++i) {
     if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-    if (v > 0x7FFFFFFFFFFFFFFFull) return false;
+    uint64_t d = static_cast<uint64_t>(s[i] - '0');
+    if (v > (max - d) / 10) return false;  // would not fit
+    v = v * 10 + d;
   }
   *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
   return true;

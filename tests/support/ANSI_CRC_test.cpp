@@ -2,12 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "support/build_flavour.h"
 #include "support/constant.h"
 #include "testlib/fake_platform.h"
+
+// When set, the next nothrow array allocation fails, as when the heap is
+// exhausted; every other allocation is served as usual.
+static bool g_fail_next_nothrow_array_new = false;
+
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  if (g_fail_next_nothrow_array_new) {
+    g_fail_next_nothrow_array_new = false;
+    return nullptr;
+  }
+  try {
+    return ::operator new[](n);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -68,6 +85,20 @@ TEST(AnsiCrcTest, InitBuildsTheTable) {
     crc.Done();
     EXPECT_EQ(crc.Buffer, nullptr);
   }
+}
+
+TEST(AnsiCrcTest, InitOutOfMemoryIsARuntimeError) {
+  FakePlatform fake;
+  TCrc crc;
+  g_fail_next_nothrow_array_new = true;
+  EXPECT_EQ(fake.ExpectExit([&] { crc.Init(0); }), 203);
+  g_fail_next_nothrow_array_new = false;
+  const std::string out = fake.Console();
+  const std::string head = "Runtime error 203 at $";
+  ASSERT_EQ(out.size(), head.size() + 8 + std::string(kLineEnd).size()) << out;
+  EXPECT_EQ(out.substr(0, head.size()), head);
+  EXPECT_EQ(out.find_first_not_of("0123456789ABCDEF", head.size()), head.size() + 8) << out;
+  EXPECT_EQ(out.substr(head.size() + 8), kLineEnd);
 }
 
 TEST(AnsiCrcTest, FileCrcValues) {

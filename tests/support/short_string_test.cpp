@@ -52,11 +52,31 @@ TEST(ShortStringTest, NumbersToText) {
   EXPECT_EQ(S(IntToStr(0)), "0");
   EXPECT_EQ(S(IntToStr(-2147483648LL)), "-2147483648");
   EXPECT_EQ(S(IntToStrWidth(42, 5)), "   42");
-  int64_t v = 0;
-  EXPECT_TRUE(StrToInt("-123", &v));
-  EXPECT_EQ(v, -123);
-  EXPECT_FALSE(StrToInt("12a", &v));
-  EXPECT_FALSE(StrToInt("", &v));
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t value;
+  };
+  const Case cases[] = {
+      {"-123", true, -123},
+      {"+7", true, 7},
+      {"9223372036854775807", true, 9223372036854775807LL},
+      {"-9223372036854775807", true, -9223372036854775807LL},
+      {"12a", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      // Too large for 64 bits: no wrapped value is taken.
+      {"9223372036854775808", false, 0},
+      {"20000000000000000000", false, 0},
+      {"99999999999999999999999", false, 0},
+  };
+  for (const auto& c : cases) {
+    int64_t v = 0;
+    EXPECT_EQ(StrToInt(c.text, &v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
 }
 
 }  // namespace
