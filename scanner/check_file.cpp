@@ -88,7 +88,8 @@ int32_t CappedSize(int64_t size) {
   return static_cast<int32_t>(size);
 }
 
-ShortString CheckFile(const ShortString& name, int64_t size) {
+ShortString CheckFile(const ShortString& name, int64_t size,
+                      bool name_complete) {
   ShortString result;
   if (Sys().KeyPressed()) return result;
 
@@ -102,7 +103,7 @@ ShortString CheckFile(const ShortString& name, int64_t size) {
 
   int32_t size32 = CappedSize(size);
   FileHandle f;
-  if (size32 >= kHeadSize && OpenFileForRead(&f, name)) {
+  if (name_complete && size32 >= kHeadSize && OpenFileForRead(&f, name)) {
     result = Identify(f, name, size32);
     Sys().Close(&f);
   }

@@ -18,7 +18,10 @@ int32_t CappedSize(int64_t size);
 // reports, logs and deletes what they name. Returns the detection name, ""
 // for nothing or a known-clean tag beginning with "["; returns "" at once,
 // counting nothing, while a key is waiting. Never fails: a file that cannot
-// be opened or read is only counted.
-ShortString CheckFile(const ShortString& name, int64_t size);
+// be opened or read is only counted. A Name that was cut to fit a string
+// (NameComplete false) is counted like a file that cannot be opened and is
+// never opened, reported or erased, since it may name another file.
+ShortString CheckFile(const ShortString& name, int64_t size,
+                      bool name_complete = true);
 
 #endif  // ZERKON_SCANNER_CHECK_FILE_H_

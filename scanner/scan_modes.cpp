@@ -12,6 +12,14 @@
 namespace {
 
 constexpr uint8_t kAttrScan = 0x37;  // every entry but volume labels
+// The name part of the mask that enumerates a whole directory.
+constexpr const char* kAllEntries = kDosBuild ? "*.*" : "*";
+
+// True when the enumeration mask of the directory Path fits in a string.
+bool MaskFits(const ShortString& path) {
+  return path.size() + 1 + static_cast<int>(strlen(kAllEntries)) <=
+         ShortString::kMax;
+}
 
 // Path + the build's separator + Name, and whether it fits in a string.
 bool JoinPath(const ShortString& path, const ShortString& name,
@@ -72,10 +80,12 @@ void ScanFileMask(const ShortString& mask) {
 void ScanDirectory(const ShortString& path) {
   ShortString mask = path;
   mask += kPathSep;
-  mask += kDosBuild ? "*.*" : "*";
+  mask += kAllEntries;
   DirSearch search;
   DirEntry entry;
-  bool started = Sys().FindFirst(mask, kAttrScan, &search, &entry);
+  // A cut mask would enumerate something else: nothing is enumerated then.
+  bool started =
+      MaskFits(path) && Sys().FindFirst(mask, kAttrScan, &search, &entry);
   bool more = started;
   while (more) {
     ShortString full;
@@ -84,16 +94,17 @@ void ScanDirectory(const ShortString& path) {
       // Passed over without a word.
     } else if (IsWalkableDir(entry)) {
       if (!IsDotEntry(entry.name)) {
-        // Changing into it is the test of access. A name that would be cut
-        // could lead back into a directory already walked: not entered.
-        if (fits && Sys().ChDir(full) == kIoOk) {
+        // Changing into it is the test of access. A name (or a mask below
+        // it) that would be cut could lead back into a directory already
+        // walked, or to other files: not entered.
+        if (fits && MaskFits(full) && Sys().ChDir(full) == kIoOk) {
           ScanDirectory(full);
         } else if (CommandLine && CommandLine->HasOption("cde")) {
           WriteColored("Error - Can not chdir to " + full + "!");
         }
       }
     } else {
-      CheckFile(full, entry.size);
+      CheckFile(full, entry.size, fits);
     }
     more = Sys().FindNext(&search, &entry);
     if (Sys().KeyPressed()) {

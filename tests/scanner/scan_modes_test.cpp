@@ -186,6 +186,36 @@ TEST_F(ScanModesTest, LinksFifosAndOverlongNamesAreNeverEntered) {
   EXPECT_EQ(fake_.OpenCount() - opens, 4);
 }
 
+TEST_F(ScanModesTest, NamesThatWouldBeCutAreNeverOpened) {
+  // A directory whose full name leaves room for a few more characters: a
+  // file name that does not fit would be cut to "LONG", the name of another
+  // file there that holds a detection. That file is reported once, under
+  // its own name; the long name is counted, never opened or reported.
+  std::string base = Root("tree/");
+  std::string dir = base + std::string(250 - base.size(), 'd');
+  ASSERT_EQ(dir.size(), 250u);
+  std::string corrupt(40, '\0');
+  corrupt[0] = 'M';
+  corrupt[1] = 'Z';
+  corrupt[8] = 4;
+  fake_.AddFile(dir + kPathSep + "LONG", corrupt);
+  fake_.AddFile(dir + kPathSep + "LONGNAME.COM", corrupt);
+  // A directory whose enumeration mask would be cut is not entered.
+  std::string deep = base + std::string(kDosBuild ? 252 - base.size() : 254 - base.size(), 'e');
+  fake_.AddFile(deep + kPathSep + "X", corrupt);
+  UseCommandLine({"-cde"});
+  ScanDirectory(Root("tree").c_str());
+  EXPECT_EQ(FilesChecked, 2);
+  EXPECT_EQ(SuspiciousFiles, 1);
+  std::vector<std::string> checked = Checked();
+  ASSERT_EQ(checked.size(), 3u);
+  // Log lines are short strings too: each is cut at 255 characters.
+  auto cut = [](const std::string& line) { return line.substr(0, 255); };
+  EXPECT_EQ(checked[0], "LOG: " + cut(dir + kPathSep + "LONG\tNote: Corrupted MS-DOS Header!"));
+  EXPECT_EQ(checked[1], "LOG: " + cut(dir + kPathSep + "LONGNAME.COM"));
+  EXPECT_EQ(checked[2], "LOG: " + cut("Error - Can not chdir to " + deep + "!"));
+}
+
 TEST_F(ScanModesTest, WaitingKeyEndsTheWalk) {
   fake_.AddFile(Root("tree/A.COM"), Clean(40));
   fake_.AddFile(Root("tree/SUB/B.COM"), Clean(40));
