@@ -72,7 +72,8 @@ void ScanFileMask(const ShortString& mask) {
   DirEntry entry;
   if (!Sys().FindFirst(mask, kAttrScan, &search, &entry)) return;
   do {
-    CheckFile(dir + entry.name, entry.size);
+    CheckFile(dir + entry.name, entry.size,
+              dir.size() + entry.name.size() <= ShortString::kMax);
   } while (Sys().FindNext(&search, &entry));
   Sys().FindClose(&search);
 }

@@ -216,6 +216,20 @@ TEST_F(ScanModesTest, NamesThatWouldBeCutAreNeverOpened) {
   EXPECT_EQ(checked[2], "LOG: " + cut("Error - Can not chdir to " + deep + "!"));
 }
 
+TEST_F(ScanModesTest, FileMaskNamesThatWouldBeCutAreNeverOpened) {
+  std::string base = Root("tree/");
+  std::string dir = base + std::string(250 - base.size(), 'd');
+  std::string corrupt(40, '\0');
+  corrupt[0] = 'M';
+  corrupt[1] = 'Z';
+  corrupt[8] = 4;
+  fake_.AddFile(dir + kPathSep + "LONG", corrupt);
+  fake_.AddFile(dir + kPathSep + "LONGNAME.COM", corrupt);
+  ScanFileMask((dir + kPathSep + "*").c_str());
+  EXPECT_EQ(FilesChecked, 2);
+  EXPECT_EQ(SuspiciousFiles, 1);
+}
+
 TEST_F(ScanModesTest, WaitingKeyEndsTheWalk) {
   fake_.AddFile(Root("tree/A.COM"), Clean(40));
   fake_.AddFile(Root("tree/SUB/B.COM"), Clean(40));
