@@ -76,8 +76,8 @@ bool ReadReal(const ShortString& s, double* out) {
 // Reads "$" + hexadecimal digits as a 32-bit integer; false when it does not
 // read completely or needs more than 32 bits.
 bool ReadHex(const ShortString& s, double* out) {
-  if (s.size() < 2 || s.size() > 9) return false;
-  uint32_t v = 0;
+  if (s.size() < 2) return false;
+  uint64_t v = 0;
   for (int i = 2; i <= s.size(); ++i) {
     uint8_t c = s.Ch(i);
     uint32_t d;
@@ -90,8 +90,9 @@ bool ReadHex(const ShortString& s, double* out) {
     else
       return false;
     v = v * 16 + d;
+    if (v > 0xFFFFFFFFu) return false;  // only the value is limited, not the digits
   }
-  *out = static_cast<int32_t>(v);
+  *out = static_cast<int32_t>(static_cast<uint32_t>(v));
   return true;
 }
 

@@ -226,7 +226,8 @@ TEST_F(ScanModesTest, FileMaskNamesThatWouldBeCutAreNeverOpened) {
   fake_.AddFile(dir + kPathSep + "LONG", corrupt);
   fake_.AddFile(dir + kPathSep + "LONGNAME.COM", corrupt);
   ScanFileMask((dir + kPathSep + "*").c_str());
-  EXPECT_EQ(FilesChecked, 2);
+  // ".", "..", LONG and the long name.
+  EXPECT_EQ(FilesChecked, 4);
   EXPECT_EQ(SuspiciousFiles, 1);
 }
 

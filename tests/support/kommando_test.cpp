@@ -236,13 +236,16 @@ TEST_F(KommandoTest, DoneFreesTheLine) {
 }
 
 TEST_F(KommandoTest, AddingWordsAndNumericOptions) {
-  Make(nullptr, {"-VMode=$1A", "-Ratio:2.5", "-bad=12x", "-Neg=-7.9", "-Big=$FFFFFFFF"});
+  Make(nullptr, {"-VMode=$1A", "-Ratio:2.5", "-bad=12x", "-Neg=-7.9", "-Big=$FFFFFFFF",
+                 "-Zeros=$000000010", "-Over=$100000000"});
   EXPECT_DOUBLE_EQ(k_.GetOptionReal("VMode"), 26);
   EXPECT_DOUBLE_EQ(k_.GetOptionReal("ratio"), 2.5);
   EXPECT_DOUBLE_EQ(k_.GetOptionReal("Bad"), 0);
   EXPECT_DOUBLE_EQ(k_.GetOptionReal("Missing"), 0);
   EXPECT_EQ(k_.GetOptionInt("Neg"), -7);
   EXPECT_EQ(k_.GetOptionInt("Big"), -1);
+  EXPECT_EQ(k_.GetOptionInt("Zeros"), 16);  // nine digits, but it fits in 32 bits
+  EXPECT_EQ(k_.GetOptionInt("Over"), 0);
   EXPECT_TRUE(k_.HasWord("-rat"));
   EXPECT_FALSE(k_.HasWord("atio"));
 
