@@ -559,6 +559,7 @@ TEST(PosixTerminalTest, HungUpTerminalReportsNoMoreKeys) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     close(pty.master);  // only the parent's copy keeps the terminal up
+    alarm(10);          // a hang ends the child, not the test run
     setsid();
     signal(SIGHUP, SIG_IGN);
     int tty = open(pty.name.c_str(), O_RDWR);
