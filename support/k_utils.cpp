@@ -20,14 +20,6 @@ bool IsDirEnd(uint8_t c) {
   return c == '/';
 }
 
-// The 1-based position of the last character that ends the directory part,
-// 0 when the path has none.
-int DirEndPos(const ShortString& path) {
-  for (int i = path.size(); i >= 1; --i)
-    if (IsDirEnd(path.Ch(i))) return i;
-  return 0;
-}
-
 // N in two digits, "0" in front below 10.
 ShortString TwoDigits(int n) {
   ShortString s = IntToStr(n);
@@ -204,10 +196,8 @@ void EraseFile(const ShortString& name) {
 }
 
 ShortString NamePart(const ShortString& path) {
-  ShortString name = Copy(path, DirEndPos(path) + 1, 255);
-  for (int i = name.size(); i >= 1; --i)
-    if (name.Ch(i) == '.') return Copy(name, 1, i - 1);
-  return name;
+  ShortString name = Copy(path, PathDirEnd(path) + 1, 255);
+  return Copy(name, 1, name.size() - FileExtension(name).size());
 }
 
 ShortString ProgramDir(const ShortString& path) {
@@ -247,4 +237,4 @@ bool FindDataFile(const ShortString& name, ShortString* full) {
   return true;
 }
 
-ShortString DirPart(const ShortString& path) { return Copy(path, 1, DirEndPos(path)); }
+ShortString DirPart(const ShortString& path) { return Copy(path, 1, PathDirEnd(path)); }

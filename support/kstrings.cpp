@@ -34,13 +34,15 @@ bool ExtensionInTable(const ShortString& ext, const char* const* table, int n) {
   return false;
 }
 
-// True when C ends the directory part of a path in this build.
-bool IsPathSeparator(uint8_t c) {
-  if constexpr (kDosBuild) return c == '\\' || c == '/' || c == ':';
-  return c == '/';
-}
-
 }  // namespace
+
+int PathDirEnd(const ShortString& path) {
+  for (int i = path.size(); i >= 1; --i) {
+    uint8_t c = path.Ch(i);
+    if (c == '/' || (kDosBuild && (c == '\\' || c == ':'))) return i;
+  }
+  return 0;
+}
 
 ShortString TrimLeft(const ShortString& s) {
   int i = 1;
@@ -141,13 +143,7 @@ ShortString IntToHex(uint32_t value, uint8_t n) {
 }
 
 ShortString FileExtension(const ShortString& name) {
-  int start = 1;  // first character of the last path component
-  for (int i = name.size(); i >= 1; --i) {
-    if (IsPathSeparator(name.Ch(i))) {
-      start = i + 1;
-      break;
-    }
-  }
+  int start = PathDirEnd(name) + 1;  // the last path component
   int dot = 0;
   for (int i = start; i <= name.size(); ++i) {
     if (name.Ch(i) == '.') {

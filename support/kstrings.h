@@ -41,7 +41,12 @@ bool IsScriptExt(const ShortString& name);
 // True when Name's extension begins with a program extension prefix.
 bool IsProgramExt(const ShortString& name);
 // The extension of Name as the build's path split gives it, dot included;
-// "" when the last component has no dot.
+// "" when the last component has no dot (DOS: from the first dot of the
+// last component, as 8.3 names have one; Linux: from the last dot).
 ShortString FileExtension(const ShortString& name);
+// The 1-based position of the last character that ends the directory part
+// of Path ("\\", "/" or ":" in the DOS build, "/" in the Linux build); 0 when
+// Path has no directory part.
+int PathDirEnd(const ShortString& path);
 
 #endif  // ZERKON_SUPPORT_KSTRINGS_H_

@@ -235,7 +235,8 @@ TEST(KUtilsTest, PathParts) {
   std::vector<Case> cases = {
       {P("/tools/scan.exe"), "scan", P("/tools/")},
       {P("/tools/scan"), "scan", P("/tools/")},
-      {"scan.tar.gz", "scan.tar", ""},
+      // The DOS split takes the first dot of the name, as 8.3 names have one.
+      {"scan.tar.gz", kDosBuild ? "scan" : "scan.tar", ""},
       {P("/a.b/scan"), "scan", P("/a.b/")},
       {P("/tools/"), "", P("/tools/")},
   };
