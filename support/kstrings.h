@@ -45,7 +45,7 @@ bool IsProgramExt(const ShortString& name);
 // last component, as 8.3 names have one; Linux: from the last dot).
 ShortString FileExtension(const ShortString& name);
 // The 1-based position of the last character that ends the directory part
-// of Path ("\\", "/" or ":" in the DOS build, "/" in the Linux build); 0 when
+// of Path ("\", "/" or ":" in the DOS build, "/" in the Linux build); 0 when
 // Path has no directory part.
 int PathDirEnd(const ShortString& path);
 
