@@ -12,8 +12,13 @@ int PosFrom(const ShortString& sub, const ShortString& s, int from) {
   int n = sub.size();
   if (n == 0) return 0;
   if (from < 1) from = 1;
-  for (int i = from - 1; i + n <= s.size(); ++i) {
-    if (memcmp(s.data() + i, sub.data(), static_cast<size_t>(n)) == 0)
+  const char* hay = s.data();
+  int last = s.size() - n;  // the last 0-based start that leaves room for Sub
+  for (int i = from - 1; i <= last; ++i) {
+    const void* hit = memchr(hay + i, sub[0], static_cast<size_t>(last - i + 1));
+    if (!hit) return 0;
+    i = static_cast<int>(static_cast<const char*>(hit) - hay);
+    if (memcmp(hay + i + 1, sub.data() + 1, static_cast<size_t>(n - 1)) == 0)
       return i + 1;
   }
   return 0;

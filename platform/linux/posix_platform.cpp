@@ -346,13 +346,37 @@ bool PosixPlatform::FindFirst(const ShortString& mask, uint8_t attr, DirSearch* 
   Search* search = new Search;
   search->dir = Copy(mask, 1, cut);
   search->attr = attr;
-  DIR* d = opendir(search->dir.empty() ? "." : search->dir.c_str());
-  if (!d) {
+  bool wild = PosChar('*', pattern) != 0 || PosChar('?', pattern) != 0;
+  if (!wild) {
+    // A plain name names at most one entry: no need to read the whole
+    // directory (the data-file search asks for names in big directories).
+    struct stat st;
+    ShortString full = search->dir + pattern;
+    char* copy = full.size() == search->dir.size() + pattern.size() &&
+                         lstat(full.c_str(), &st) == 0
+                     ? strdup(pattern.c_str())
+                     : nullptr;
+    if (!copy) {
+      delete search;
+      return false;
+    }
+    search->names = static_cast<char**>(malloc(sizeof(char*)));
+    if (!search->names) {
+      free(copy);
+      delete search;
+      return false;
+    }
+    search->names[search->count++] = copy;
+  }
+  DIR* d = wild ? opendir(search->dir.empty() ? "." : search->dir.c_str()) : nullptr;
+  if (wild && !d) {
     delete search;
     return false;
   }
   int room = 0;
-  while (dirent* de = readdir(d)) {
+  while (d) {
+    dirent* de = readdir(d);
+    if (!de) break;
     if (strlen(de->d_name) > 255 || !WildMatch(pattern.c_str(), de->d_name)) continue;
     if (search->count == room) {
       int grown = room ? room * 2 : 64;
@@ -365,7 +389,7 @@ bool PosixPlatform::FindFirst(const ShortString& mask, uint8_t attr, DirSearch* 
     if (!copy) break;
     search->names[search->count++] = copy;
   }
-  closedir(d);
+  if (d) closedir(d);
   if (search->count > 1) qsort(search->names, search->count, sizeof(char*), CompareNames);
 
   int slot = 0;

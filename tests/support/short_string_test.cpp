@@ -26,6 +26,24 @@ TEST(ShortStringTest, DeclaredShorterLimitsCutOnAssignment) {
   EXPECT_EQ(forty.size(), 40);
 }
 
+TEST(ShortStringTest, PosFindsTheFirstOccurrenceFromAStart) {
+  struct Case {
+    const char* sub;
+    const char* s;
+    int from;
+    int want;
+  } const cases[] = {
+      {"aab", "aaab", 1, 2},       {"ab", "xxab", 1, 3},   {"b", "aaab", 1, 4},
+      {"abc", "ab", 1, 0},         {"a", "", 1, 0},        {"a", "aba", 2, 3},
+      {"a", "aba", 4, 0},          {"a", "aba", 0, 1},     {"ba", "abab", 3, 0},
+      {"\x84", "x\x84y", 1, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PosFrom(c.sub, c.s, c.from), c.want) << c.sub << " in " << c.s;
+  std::string big(253, 'z');
+  EXPECT_EQ(Pos(ShortString((big + "zq").c_str()), ShortString((big + "zq").c_str())), 1);
+  EXPECT_EQ(Pos("zq", ShortString((big + "zq").c_str())), 254);
+}
+
 TEST(ShortStringTest, PascalHelpersCountFromOne) {
   ShortString s("Hello world");
   EXPECT_EQ(S(Copy(s, 7, 5)), "world");
