@@ -229,6 +229,14 @@ TEST_F(PosixPlatformTest, FindFirstWithMasks) {
       {Path("missing/*"), kAttrAnyFile, {}},
       {Path(""), kAttrAnyFile, {}},
       {"*.txt", kAttrAnyFile, {a, b}},  // relative to the current directory
+      // Plain names are looked up without reading the directory.
+      {Path("a.txt"), kAttrAnyFile, {a}},
+      {Path("link"), kAttrAnyFile, {link}},
+      {Path("dead"), 0x2F, {dead}},
+      {Path("gone.txt"), kAttrAnyFile, {}},
+      {Path("A.TXT"), kAttrAnyFile, {}},
+      {"c.dat", kAttrAnyFile, {c}},
+      {".", kAttrAnyFile, {dot}},
   };
   ASSERT_EQ(chdir(dir_.c_str()), 0);
   for (const Case& cs : cases) {
