@@ -5,7 +5,9 @@
 // files it opened are closed again and its counters move by one file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
