@@ -12,6 +12,7 @@
 #include "scanner_test_util.h"
 #include "support/build_flavour.h"
 #include "testlib/fake_platform.h"
+#include "testlib/test_files.h"
 #include "testlib/sigfile_builder.h"
 #include "win32_sample.h"
 
@@ -46,17 +47,6 @@ std::string Int26(size_t size, char first = 'X') {
   d[2] = static_cast<char>(0xCD);
   d[3] = 0x26;
   return d;
-}
-
-std::string HexKey(const std::string& data) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string k;
-  for (int i = 0; i < 32; ++i) {
-    unsigned char b = static_cast<unsigned char>(data[i]);
-    k += digits[b >> 4];
-    k += digits[b & 15];
-  }
-  return k;
 }
 
 class CheckFileTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "support/build_flavour.h"
 #include "support/kommando.h"
 #include "testlib/fake_platform.h"
+#include "testlib/test_files.h"
 #include "testlib/sigfile_builder.h"
 
 namespace {
@@ -194,10 +195,7 @@ TEST_F(ScanModesTest, NamesThatWouldBeCutAreNeverOpened) {
   std::string base = Root("tree/");
   std::string dir = base + std::string(250 - base.size(), 'd');
   ASSERT_EQ(dir.size(), 250u);
-  std::string corrupt(40, '\0');
-  corrupt[0] = 'M';
-  corrupt[1] = 'Z';
-  corrupt[8] = 4;
+  const std::string corrupt = CorruptedMz();
   fake_.AddFile(dir + kPathSep + "LONG", corrupt);
   fake_.AddFile(dir + kPathSep + "LONGNAME.COM", corrupt);
   // A directory whose enumeration mask would be cut is not entered.
@@ -219,10 +217,7 @@ TEST_F(ScanModesTest, NamesThatWouldBeCutAreNeverOpened) {
 TEST_F(ScanModesTest, FileMaskNamesThatWouldBeCutAreNeverOpened) {
   std::string base = Root("tree/");
   std::string dir = base + std::string(250 - base.size(), 'd');
-  std::string corrupt(40, '\0');
-  corrupt[0] = 'M';
-  corrupt[1] = 'Z';
-  corrupt[8] = 4;
+  const std::string corrupt = CorruptedMz();
   fake_.AddFile(dir + kPathSep + "LONG", corrupt);
   fake_.AddFile(dir + kPathSep + "LONGNAME.COM", corrupt);
   ScanFileMask((dir + kPathSep + "*").c_str());

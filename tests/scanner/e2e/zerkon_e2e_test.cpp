@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../win32_sample.h"
+#include "testlib/test_files.h"
 
 namespace {
 
@@ -79,28 +80,9 @@ std::string Int26(size_t n) {
   d[3] = 0x26;
   return d;
 }
-// 40 bytes, "MZ", 4 header paragraphs: entry offset 64.
-std::string CorruptedMz() {
-  std::string d(40, '\0');
-  d[0] = 'M';
-  d[1] = 'Z';
-  d[8] = 4;
-  return d;
-}
 const char kCorruptedNote[] = "Note: Corrupted MS-DOS Header! Size= 40, EP= 64";
 const char kInt26Name[] = "One_Half.Int26 Trojan";
 const char kMandraName[] = "IRCWorm.Mandra.56";
-
-std::string Hex32(const std::string& data) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string k;
-  for (int i = 0; i < 32; ++i) {
-    unsigned char b = static_cast<unsigned char>(data[i]);
-    k += digits[b >> 4];
-    k += digits[b & 15];
-  }
-  return k;
-}
 
 std::string Pad48(const std::string& s) { return s + std::string(s.size() < 48 ? 48 - s.size() : 0, ' '); }
 
@@ -266,7 +248,7 @@ class ZerkonE2e : public ::testing::Test {
     }
     std::string source = root_ + "/trj.txt";
     std::string text;
-    for (const auto& [head, name] : records) text += Hex32(head) + "\t" + name + "\n";
+    for (const auto& [head, name] : records) text += HexKey(head) + "\t" + name + "\n";
     WriteFile(source, text);
     RunResult r = RunProgram(ZERKON_SIGTOOL, SigtoolArgs(source, Sig("trj")), root_, {});
     ASSERT_EQ(r.code, 0) << r.out;
