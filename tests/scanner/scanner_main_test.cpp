@@ -9,6 +9,7 @@
 #include "scanner_test_util.h"
 #include "support/build_flavour.h"
 #include "support/k_utils.h"
+#include "testlib/expected_usage.h"
 #include "testlib/fake_platform.h"
 #include "testlib/sigfile_builder.h"
 
@@ -79,43 +80,7 @@ class ScannerMainTest : public ::testing::Test {
   FakePlatform fake_;
 };
 
-std::vector<std::string> UsageLines() {
-  std::vector<std::string> l = {T("Usage and parameters")};
-  if (kDosBuild) {
-    l.push_back("usage: Zerkon drive:[\\path] [-del|-all|-cde] [-log[=mylog]] [-?|-help]");
-  } else {
-    l.push_back("usage: zerkon [.|..|/path] [-del|-all|-cde] [-log[=mylog]] [-?|-help]");
-  }
-  l.push_back("");
-  l.push_back("-? -help|more      Show this short help. Use -help to redirect into a file|more");
-  if (kDosBuild) {
-    l.push_back("Drive:  Drive:\\    Scans recursivly the drive from the root directory.");
-    l.push_back("Drive:\\Path        Scans recursivly the drive from the given directory.");
-  } else {
-    l.push_back("/                  Scans recursivly from the root directory.");
-    l.push_back("/dir/subdir        Scans recursivly from the given directory.");
-  }
-  for (const char* s : {
-           ". (..)             Scans recursivly the current directory (parent).",
-           "-all               Scan all files (*.*), default: .INI, .EXE, .VBS, .HT? etc.",
-           "-cde               Show change directory errors (directory access denied)",
-           "-del -remove       Deletes infected files. No query is made!",
-           "-heur              Uses heuristics for DOS/Boot viruses - causes false alarms!",
-           "-file=mask|file    Scan using a filemask or a single file, e.g. -file=*.exe",
-           "-list=listfile     Reads the ASCII file \"listfile\" and scans each file from it",
-           "-log(=logfile.log) Create also a log file, default = zerkon.log (appending)",
-           "-logall            Log all files, infected and clean ones, use with -log",
-           "-logdel            Erases logfile if it already exists. Requires -log option!",
-           "-stdout            Write to standard out, useful for pipeing",
-       })
-    l.push_back(s);
-  l.push_back(T("Detects und deletes the following variants"));
-  l.push_back(" - Generic mIRC, pIRC Dropper+Worms detection (2.220 variants)");
-  l.push_back(" - VBS, HTML, WBT, JS and Corel script detection (1.440 variants)");
-  l.push_back(" - Dropper, Trojans, Backdoors, Malware etc. (10.359+5.234 variants)");
-  l.push_back(T("Freeware - use it at your own risk"));
-  return l;
-}
+std::vector<std::string> UsageLines() { return ExpectedUsageLines(kDosBuild); }
 
 TEST_F(ScannerMainTest, NoWordsShowTheBannerAndTheUsage) {
   EXPECT_EQ(Run({}), 7);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../win32_sample.h"
+#include "testlib/expected_usage.h"
 #include "testlib/test_files.h"
 
 namespace {
@@ -31,40 +32,13 @@ const char kDbVersion[] = "Internal DB Version 3.01 # ";
 const char kSelection[] = "(IRC, HTML/VBS/Scripts & Executables)";
 
 // "----=[ " + Text + " ]=-" filled with "-" to 78 characters.
-std::string Title(const std::string& text) {
-  std::string s = "----=[ " + text + " ]=-";
-  while (s.size() < 78) s += '-';
-  return s;
-}
+std::string Title(const std::string& text) { return ExpectedTitle(text); }
 
 std::string Banner() { return Title("Zerkon/Linux32 6.13-767 - Virus, Malware & Worm Detector"); }
 const char kNotice[] = "| Free scanner for viruses, worms and trojans - no warranty";
 
 const std::vector<std::string>& UsageLines() {
-  static const std::vector<std::string> lines = {
-      Title("Usage and parameters"),
-      "usage: zerkon [.|..|/path] [-del|-all|-cde] [-log[=mylog]] [-?|-help]",
-      "",
-      "-? -help|more      Show this short help. Use -help to redirect into a file|more",
-      "/                  Scans recursivly from the root directory.",
-      "/dir/subdir        Scans recursivly from the given directory.",
-      ". (..)             Scans recursivly the current directory (parent).",
-      "-all               Scan all files (*.*), default: .INI, .EXE, .VBS, .HT? etc.",
-      "-cde               Show change directory errors (directory access denied)",
-      "-del -remove       Deletes infected files. No query is made!",
-      "-heur              Uses heuristics for DOS/Boot viruses - causes false alarms!",
-      "-file=mask|file    Scan using a filemask or a single file, e.g. -file=*.exe",
-      "-list=listfile     Reads the ASCII file \"listfile\" and scans each file from it",
-      "-log(=logfile.log) Create also a log file, default = zerkon.log (appending)",
-      "-logall            Log all files, infected and clean ones, use with -log",
-      "-logdel            Erases logfile if it already exists. Requires -log option!",
-      "-stdout            Write to standard out, useful for pipeing",
-      Title("Detects und deletes the following variants"),
-      " - Generic mIRC, pIRC Dropper+Worms detection (2.220 variants)",
-      " - VBS, HTML, WBT, JS and Corel script detection (1.440 variants)",
-      " - Dropper, Trojans, Backdoors, Malware etc. (10.359+5.234 variants)",
-      Title("Freeware - use it at your own risk"),
-  };
+  static const std::vector<std::string> lines = ExpectedUsageLines(false);
   return lines;
 }
 
