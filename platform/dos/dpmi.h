@@ -1,0 +1,40 @@
+// The protected-mode services of the DOS runtime: calling a real-mode DOS or
+// BIOS interrupt, the transfer buffer below 1 MiB, low memory, the PSP and
+// program end. With a DPMI host these go through its INT 31h services;
+// without one the runtime's own start-up supplies the same services.
+#ifndef ZERKON_PLATFORM_DOS_DPMI_H_
+#define ZERKON_PLATFORM_DOS_DPMI_H_
+
+#include <stdint.h>
+
+// Real-mode register image, in the layout of the DPMI "simulate real mode
+// interrupt" call (INT 31h AX=0300h).
+struct RealModeRegs {
+  uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
+  uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
+};
+
+// Calls real-mode interrupt Vector with Regs (in and out); false when the
+// call could not be made.
+bool RealModeInterrupt(uint8_t vector, RealModeRegs* regs);
+
+// A transfer buffer below 1 MiB for DOS calls that take a real-mode pointer:
+// its real-mode segment (offset 0), its protected-mode address and its size
+// in bytes (at least 32 KiB).
+uint16_t TransferSegment();
+uint8_t* TransferBuffer();
+uint32_t TransferSize();
+
+// A pointer through which the program reaches linear address Linear below
+// 1 MiB (video memory B800:0, the BIOS data area, the PSP, the environment
+// block).
+uint8_t* LowMemory(uint32_t linear);
+
+// The real-mode segment of the program's PSP.
+uint16_t PspSegment();
+
+// Restores the console state (text attribute, the interrupt vectors the
+// runtime took) and returns to DOS with exit code Code (INT 21h AH=4Ch).
+[[noreturn]] void DosExit(uint8_t code);
+
+#endif  // ZERKON_PLATFORM_DOS_DPMI_H_
