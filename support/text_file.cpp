@@ -10,7 +10,12 @@ int TextReader::Open(const ShortString& name) {
   Close();
   pos_ = len_ = 0;
   at_end_ = false;
-  return Sys().OpenRead(name, &file_);
+  // A text is only read: read-only, whatever file-open mode is in force.
+  uint8_t mode = Sys().FileMode();
+  Sys().SetFileMode(kFileModeReadOnly);
+  int rc = Sys().OpenRead(name, &file_);
+  Sys().SetFileMode(mode);
+  return rc;
 }
 
 int TextReader::Peek() {
