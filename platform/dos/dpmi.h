@@ -33,8 +33,17 @@ uint8_t* LowMemory(uint32_t linear);
 // The real-mode segment of the program's PSP.
 uint16_t PspSegment();
 
-// Restores the console state (text attribute, the interrupt vectors the
-// runtime took) and returns to DOS with exit code Code (INT 21h AH=4Ch).
+// Restores the console state (the AtDosExit routines, which the platform
+// layer uses for the text attribute, then the interrupt vectors the runtime
+// took) and returns to DOS with exit code Code (INT 21h AH=4Ch).
 [[noreturn]] void DosExit(uint8_t code);
+
+// Has DosExit run Fn before it returns to DOS (the latest first, each once);
+// false when all 8 places are taken.
+bool AtDosExit(void (*fn)());
+
+// True when a DPMI host serves the program, false when the runtime's own
+// start-up does.
+bool ExternalDpmiHost();
 
 #endif  // ZERKON_PLATFORM_DOS_DPMI_H_
