@@ -212,3 +212,9 @@ void DosConsole::Sync() {
     cursor_moved_ = false;
   }
 }
+
+void DosConsole::Restore() {
+  Sync();
+  SetColor(7);
+  if (kind_ != Kind::kStdout) ClearToEol();
+}

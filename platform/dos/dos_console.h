@@ -30,6 +30,9 @@ class DosConsole {
   // Writes out what is buffered and moves the hardware cursor to where
   // the text ends.
   void Sync();
+  // At the program's end: Sync, then light grey again, and on the screen
+  // the rest of the cursor's line blanked in it.
+  void Restore();
 
   // The current text attribute (tests).
   uint8_t Attribute() const { return attr_; }

@@ -35,6 +35,13 @@ const DosErrorRow kDosErrors[] = {
 const uint8_t kFailHandler[] = {0xB0, 0x03, 0xCF};
 constexpr uint32_t kFailHandlerOffset = 0x5C;  // the PSP's first FCB
 
+// The console that the program's end restores.
+DosConsole* g_exit_console = nullptr;
+
+void RestoreConsoleAtExit() {
+  if (g_exit_console) g_exit_console->Restore();
+}
+
 uint8_t UpAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 // Gives the I/O result of a read or write failure: a bad handle and the
@@ -91,6 +98,12 @@ DosPlatform::DosPlatform() {
   r.edx = kXferDta;
   RealModeInterrupt(0x21, &r);
   console_.Init();
+  g_exit_console = &console_;
+  AtDosExit(RestoreConsoleAtExit);
+}
+
+DosPlatform::~DosPlatform() {
+  if (g_exit_console == &console_) g_exit_console = nullptr;
 }
 
 void DosPlatform::ReadCommandTail() {
@@ -576,10 +589,7 @@ void DosPlatform::Delay(uint16_t ms) {
   }
 }
 
-void DosPlatform::Exit(uint8_t code) {
-  console_.Sync();
-  DosExit(code);
-}
+void DosPlatform::Exit(uint8_t code) { DosExit(code); }
 
 // --- DOS only ---
 

@@ -24,8 +24,10 @@ class DosPlatform : public Platform {
  public:
   // Reads the command tail, finds the environment block and the program's
   // path, makes failed critical errors come back as errors (INT 24h), sets
-  // the disk transfer area and reads the screen.
+  // the disk transfer area, reads the screen and has the program's end
+  // (also through Ctrl-Break or a run-time error) restore the console.
   DosPlatform();
+  ~DosPlatform() override;
   DosPlatform(const DosPlatform&) = delete;
   DosPlatform& operator=(const DosPlatform&) = delete;
 

@@ -545,6 +545,25 @@ TEST_F(DosPlatformTest, ExitFlushesTheConsoleFirst) {
   EXPECT_EQ(dos_.Stdout(), "bye\r\n");
 }
 
+TEST_F(DosPlatformTest, AnyEndOfTheProgramRestoresTheConsole) {
+  {
+    DosPlatform& p = Make();
+    ASSERT_TRUE(p.UseStandardOutput());
+    p.ConsoleWrite("half a li", 9);
+    EXPECT_EQ(dos_.ExpectExit([] { DosExit(255); }), 255);  // as Ctrl-Break does
+    EXPECT_EQ(dos_.Stdout(), "half a li");
+  }
+  {
+    DosPlatform& p = Make();
+    p.SetTextColor(12);
+    p.ConsoleWrite("status line\r", 12);
+    EXPECT_EQ(dos_.ExpectExit([] { DosExit(255); }), 255);
+    EXPECT_EQ(dos_.ScreenLine(0), "");
+    EXPECT_EQ(dos_.ScreenAttr(0, 0), 0x07);
+    EXPECT_EQ(dos_.HardwareCursor(), std::make_pair(0, 0));
+  }
+}
+
 TEST_F(DosPlatformTest, TextFilesOpenReadOnlyWhateverTheFileMode) {
   dos_.AddFile("C:\\WORK\\LIST.TXT", "A.EXE\r\nB.EXE\r\n\x1a", 0x01);
   DosPlatform& p = Make();

@@ -216,7 +216,16 @@ std::optional<int> FakeDos::ExpectExit(const std::function<void()>& f) {
   return exit_code_;
 }
 
+bool FakeDos::AddExitRoutine(void (*fn)()) {
+  if (exit_routines_.size() == 8) return false;
+  exit_routines_.push_back(fn);
+  return true;
+}
+
 void FakeDos::Exit(uint8_t code) {
+  std::vector<void (*)()> routines;
+  routines.swap(exit_routines_);
+  for (auto it = routines.rbegin(); it != routines.rend(); ++it) (*it)();
   if (!exit_jump_) {
     fprintf(stderr, "FakeDos: program end with exit code %d\n", code);
     abort();
@@ -578,5 +587,7 @@ uint8_t* LowMemory(uint32_t linear) {
 }
 uint16_t PspSegment() { return FakeDos::kPsp; }
 void DosExit(uint8_t code) { FakeDos::Get().Exit(code); }
+bool AtDosExit(void (*fn)()) { return FakeDos::Get().AddExitRoutine(fn); }
+bool ExternalDpmiHost() { return false; }
 uint8_t PortIn8(uint16_t port) { return FakeDos::Get().PortIn(port); }
 void PortOut8(uint16_t port, uint8_t value) { FakeDos::Get().PortOut(port, value); }

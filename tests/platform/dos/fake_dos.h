@@ -98,7 +98,9 @@ class FakeDos {
 
   // --- the services ---
   bool Interrupt(uint8_t vector, RealModeRegs* r);
+  // Runs the routines of AtDosExit (the latest first), then ends.
   [[noreturn]] void Exit(uint8_t code);
+  bool AddExitRoutine(void (*fn)());
   uint8_t PortIn(uint16_t port) { return port == 0x61 ? port61_ : 0; }
   void PortOut(uint16_t port, uint8_t value);
 
@@ -156,6 +158,7 @@ class FakeDos {
   std::vector<uint8_t> open_modes_;
   std::vector<std::pair<uint16_t, uint8_t>> port_writes_;
   uint8_t port61_ = 0x30;
+  std::vector<void (*)()> exit_routines_;
   std::jmp_buf* exit_jump_ = nullptr;
   int exit_code_ = 0;
 };
