@@ -31,10 +31,6 @@ const DosErrorRow kDosErrors[] = {
     {32, 33, kIoSharingViolation, 0},  // sharing violation, lock violation
 };
 
-// The real-mode critical-error handler: MOV AL,3 (fail the call); IRET.
-const uint8_t kFailHandler[] = {0xB0, 0x03, 0xCF};
-constexpr uint32_t kFailHandlerOffset = 0x5C;  // the PSP's first FCB
-
 // The console that the program's end restores.
 DosConsole* g_exit_console = nullptr;
 
@@ -86,14 +82,7 @@ int DosIoResult(uint16_t dos_error) {
 DosPlatform::DosPlatform() {
   ReadCommandTail();
   FindEnvironment();
-  uint16_t psp = PspSegment();
-  memcpy(LowMemory(static_cast<uint32_t>(psp) * 16 + kFailHandlerOffset), kFailHandler,
-         sizeof(kFailHandler));
-  RealModeRegs r = RegsAx(0x2524);
-  r.ds = psp;
-  r.edx = kFailHandlerOffset;
-  RealModeInterrupt(0x21, &r);
-  r = RegsAx(0x1A00);  // the disk transfer area of every search
+  RealModeRegs r = RegsAx(0x1A00);  // the disk transfer area of every search
   r.ds = TransferSegment();
   r.edx = kXferDta;
   RealModeInterrupt(0x21, &r);

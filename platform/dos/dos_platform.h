@@ -15,16 +15,15 @@
 #include "platform/platform.h"
 
 // The DOS error number of a failed call turned into the I/O result the
-// product tests for: a failure through the critical-error handler ("fail",
-// 83) is replaced by the extended error; critical errors 19..31 give
+// product tests for: a call failed by the runtime's critical-error handler
+// (83) is replaced by the extended error; critical errors 19..31 give
 // 150..162; sharing and lock violations give 162; others stay as they are.
 int DosIoResult(uint16_t dos_error);
 
 class DosPlatform : public Platform {
  public:
   // Reads the command tail, finds the environment block and the program's
-  // path, makes failed critical errors come back as errors (INT 24h), sets
-  // the disk transfer area, reads the screen and has the program's end
+  // path, sets the disk transfer area, reads the screen and has the program's end
   // (also through Ctrl-Break or a run-time error) restore the console.
   DosPlatform();
   ~DosPlatform() override;

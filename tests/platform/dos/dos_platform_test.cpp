@@ -358,14 +358,6 @@ TEST_F(DosPlatformTest, CommandTailOfFullLength) {
   EXPECT_EQ(Str(p.Arg(2)), std::string(65, 'a'));
 }
 
-TEST_F(DosPlatformTest, CriticalErrorsAreFailedByTheProgramsHandler) {
-  Make();
-  uint32_t handler = FakeDos::kPsp * 16u + 0x5C;
-  EXPECT_EQ(dos_.Int24Vector(), handler);
-  const uint8_t* code = dos_.Memory() + handler;
-  EXPECT_EQ(std::vector<uint8_t>(code, code + 3), (std::vector<uint8_t>{0xB0, 0x03, 0xCF}));
-}
-
 TEST_F(DosPlatformTest, TextGoesIntoVideoMemoryWithItsColours) {
   dos_.Memory()[0xB8000 + 2 * (3 * 80 + 5) + 1] = 0x17;  // blue under the cursor
   dos_.SetCursor(3, 5);

@@ -192,13 +192,6 @@ std::string FakeDos::ScreenLine(int row) const {
   return s;
 }
 
-uint32_t FakeDos::Int24Vector() const {
-  uint32_t at = 0x24 * 4;
-  uint32_t off = mem_[at] | mem_[at + 1] << 8;
-  uint32_t seg = mem_[at + 2] | mem_[at + 3] << 8;
-  return seg * 16 + off;
-}
-
 std::string FakeDos::CurrentDirOf(char drive) const {
   auto it = cwd_.find(static_cast<uint8_t>(drive - 'A'));
   return it == cwd_.end() ? std::string() : it->second;
@@ -588,6 +581,5 @@ uint8_t* LowMemory(uint32_t linear) {
 uint16_t PspSegment() { return FakeDos::kPsp; }
 void DosExit(uint8_t code) { FakeDos::Get().Exit(code); }
 bool AtDosExit(void (*fn)()) { return FakeDos::Get().AddExitRoutine(fn); }
-bool ExternalDpmiHost() { return false; }
 uint8_t PortIn8(uint16_t port) { return FakeDos::Get().PortIn(port); }
 void PortOut8(uint16_t port, uint8_t value) { FakeDos::Get().PortOut(port, value); }

@@ -88,7 +88,6 @@ class FakeDos {
   uint8_t Port61() const { return port61_; }
   size_t PendingKeys() const { return keys_.size(); }
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
-  uint32_t Int24Vector() const;
   std::string CurrentDirOf(char drive) const;
   char CurrentDrive() const { return static_cast<char>('A' + drive_); }
   uint32_t WaitedMicroseconds() const { return waited_us_; }
