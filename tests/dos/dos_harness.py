@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs DOS test cases in DOSBox and compares their results.
+r"""Runs DOS test cases in DOSBox and compares their results.
 
 Usage: dos_harness.py --bin DIR --cases FILE --expected DIR [--jobs N] [--keep DIR]
 
@@ -8,17 +8,24 @@ file has blocks like
 
     case NAME
       dos 3.30              DOS version that DOSBox reports (default 5.0)
-      files SUBDIR          copies tests/dos/SUBDIR into the DOS drive first
+      files SUBDIR          copies tests/dos/SUBDIR (or DIR/SUBDIR, made by the
+                            build) into the DOS drive first
+      before COMMAND        a command run just before the program
       run PROGRAM ARGS...   the command line (stdout goes to a file)
       exit N                the exact exit code expected
       stdout FILE           expected standard output (FILE in the expected dir)
       screen FILE           expected text of the screen's top rows
       attr ROW COL HEX      expected attribute of a screen cell (from 1)
+      file NAME FILE        the drive's file NAME (C:\NAME) afterwards, compared
+                            like standard output
+      gone NAME             the drive's file NAME does not exist afterwards
+      kept NAME             the drive's file NAME still exists afterwards
 
 Standard output must end every line with CR LF; expected files are text with
 one line per line. In them, {ADDR} stands for 8 hex digits that are the same
-at every place in the file, {HEX8} for any 8 hex digits and {N} for a decimal
-number.
+at every place in the file, {HEX8} for any 8 hex digits, {N} for a decimal
+number and {CR} for a carriage return inside a line (a status line that the
+next output overwrites).
 
 Many cases run in one DOSBox start, through a batch file per case that
 records the exact exit code with an IF ERRORLEVEL ... GOTO chain; several
@@ -54,6 +61,10 @@ class Case:
         self.stdout = None
         self.screen = None
         self.attrs = []
+        self.before = None
+        self.files_after = []
+        self.gone = []
+        self.kept = []
 
 
 def parse_cases(path):
@@ -75,6 +86,15 @@ def parse_cases(path):
             case.dos = (int(major), int(minor))
         elif key == "files":
             case.files = value
+        elif key == "before":
+            case.before = value
+        elif key == "file":
+            name, expected = value.split()
+            case.files_after.append((name, expected))
+        elif key == "gone":
+            case.gone.append(value)
+        elif key == "kept":
+            case.kept.append(value)
         elif key == "run":
             case.run = value
         elif key == "exit":
@@ -102,6 +122,8 @@ def case_batch(index, case):
         lines.append("CLS")
     if case.dos:
         lines.append(f"VER SET {case.dos[0]} {case.dos[1]}")
+    if case.before:
+        lines.append(case.before)
     lines.append(f"{case.run} > R\\{tag}.OUT")
     for code in range(255, 0, -1):
         lines.append(f"IF ERRORLEVEL {code} GOTO L{code}")
@@ -112,6 +134,7 @@ def case_batch(index, case):
         lines.append(f"ECHO {code} > R\\{tag}.RC")
         lines.append("GOTO END")
     lines.append(":END")
+
     if case.dos:
         lines.append("VER SET 5 0")
     if case.screen or case.attrs:
@@ -153,7 +176,10 @@ def run_start(bin_dir, source_dir, indexed_cases, work):
     run = ["@ECHO OFF"]
     for index, case in indexed_cases:
         if case.files:
-            shutil.copytree(os.path.join(source_dir, case.files), drive, dirs_exist_ok=True)
+            files = os.path.join(source_dir, case.files)
+            if not os.path.isdir(files):
+                files = os.path.join(bin_dir, case.files)
+            shutil.copytree(files, drive, dirs_exist_ok=True)
         with open(os.path.join(drive, f"C{index:03d}.BAT"), "w", newline="") as f:
             f.write(case_batch(index, case))
         run.append(f"CALL C{index:03d}.BAT")
@@ -174,14 +200,24 @@ def run_start(bin_dir, source_dir, indexed_cases, work):
     return drive
 
 
-def read_result(drive, index):
-    """(exit code or None, stdout bytes or None, screen bytes or None)."""
+def drive_path(drive, name):
+    """The host path of the drive's file NAME (DOS names are upper case)."""
+    return os.path.join(drive, *name.upper().split("\\"))
+
+
+def read_result(drive, index, case):
+    """(exit code or None, stdout bytes or None, screen bytes or None,
+    {NAME: bytes or None} of the files the case looks at afterwards)."""
     def read(ext):
         path = os.path.join(drive, "R", f"{index:03d}.{ext}")
         return open(path, "rb").read() if os.path.exists(path) else None
     rc = read("RC")
     code = int(rc.decode("ascii").strip()) if rc else None
-    return code, read("OUT"), read("SCR")
+    after = {}
+    for name in [n for n, _ in case.files_after] + case.gone + case.kept:
+        path = drive_path(drive, name)
+        after[name] = open(path, "rb").read() if os.path.isfile(path) else None
+    return code, read("OUT"), read("SCR"), after
 
 
 def expected_pattern(lines):
@@ -194,6 +230,7 @@ def expected_pattern(lines):
             text = text.replace("\\{ADDR\\}", "(?P=addr)" if seen_addr else "(?P<addr>[0-9A-F]{8})", 1)
             seen_addr = True
         text = text.replace("\\{HEX8\\}", "[0-9A-F]{8}").replace("\\{N\\}", "[0-9]+")
+        text = text.replace("\\{CR\\}", "\r")
         parts.append(text)
     return re.compile("\n".join(parts) + "\n" if parts else "", re.DOTALL)
 
@@ -203,7 +240,9 @@ def compare_text(what, expected_path, actual_text):
     expected = open(expected_path, encoding="cp437").read().splitlines()
     if expected_pattern(expected).fullmatch(actual_text):
         return []
-    actual = actual_text.splitlines()
+    actual = actual_text.split("\n")
+    if actual_text.endswith("\n"):
+        actual.pop()
     report = [f"{what} differs from {os.path.basename(expected_path)}:"]
     for i in range(max(len(expected), len(actual))):
         e = expected[i] if i < len(expected) else "<none>"
@@ -214,19 +253,32 @@ def compare_text(what, expected_path, actual_text):
     return report
 
 
+def compare_dos_text(what, expected_path, data):
+    """Problems of DOS text DATA (CR LF lines) against the expected file."""
+    text = (data or b"").decode("cp437")
+    problems = []
+    if text and not text.endswith("\r\n") or "\n" in text.replace("\r\n", ""):
+        problems.append(f"{what} has a line that does not end with CR LF")
+    return problems + compare_text(what, expected_path, text.replace("\r\n", "\n"))
+
+
 def check_case(case, result, expected_dir):
-    code, out, screen = result
+    code, out, screen, after = result
     if code is None:
         return ["no result: the program or DOSBox did not finish"]
     problems = []
     if code != case.exit:
         problems.append(f"exit code {code}, expected {case.exit}")
     if case.stdout:
-        text = (out or b"").decode("cp437")
-        if text and not text.endswith("\r\n") or "\n" in text.replace("\r\n", ""):
-            problems.append("standard output has a line that does not end with CR LF")
-        problems += compare_text("standard output", os.path.join(expected_dir, case.stdout),
-                                 text.replace("\r\n", "\n"))
+        problems += compare_dos_text("standard output", os.path.join(expected_dir, case.stdout), out)
+    for name, expected in case.files_after:
+        if after[name] is None:
+            problems.append(f"file {name} is missing")
+        else:
+            problems += compare_dos_text(f"file {name}", os.path.join(expected_dir, expected),
+                                         after[name])
+    problems += [f"file {name} still exists" for name in case.gone if after[name] is not None]
+    problems += [f"file {name} is gone" for name in case.kept if after[name] is None]
     if case.screen or case.attrs:
         if screen is None or len(screen) != SCREEN_COLUMNS * SCREEN_ROWS * 2:
             return problems + ["no screen dump"]
@@ -273,7 +325,7 @@ def main():
         pending = []
         for chunk, drive in zip(chunks, drives):
             for position, (index, case) in enumerate(chunk):
-                result = read_result(drive, index)
+                result = read_result(drive, index, case)
                 results[index] = result
                 if result[0] is None:
                     # This case ended the start; the rest go to a new one.
