@@ -48,6 +48,7 @@ zerkon_dos_objects(zerkon_dos_product ${ZERKON_PRODUCT_SOURCES})
 zerkon_dos_objects(zerkon_dos_runtime ${ZERKON_DOS_RUNTIME_SOURCES})
 
 set(ZERKON_DOS_ASM_OBJECTS)
+set(ZERKON_DOS_ASM_SOURCES)
 foreach(asm ${ZERKON_DOS_ASM})
   set(obj ${CMAKE_BINARY_DIR}/dos/${asm}.o)
   add_custom_command(OUTPUT ${obj}
@@ -57,7 +58,9 @@ foreach(asm ${ZERKON_DOS_ASM})
     COMMENT "Assembling ${asm}.asm"
     VERBATIM)
   list(APPEND ZERKON_DOS_ASM_OBJECTS ${obj})
+  list(APPEND ZERKON_DOS_ASM_SOURCES ${ZERKON_DOS_DIR}/${asm}.asm)
 endforeach()
+add_custom_target(zerkon_dos_asm DEPENDS ${ZERKON_DOS_ASM_OBJECTS})
 
 # zerkon_dos_program(TARGET FILE SOURCES...): the DOS executable FILE in the
 # build directory from the runtime, the product and Sources, one of which
@@ -75,7 +78,7 @@ function(zerkon_dos_program TARGET FILE)
     COMMAND ${ZERKON_OBJCOPY} -O binary ${elf} ${exe}
     COMMAND ${CMAKE_COMMAND} -DNM=${ZERKON_NM} -DELF=${elf} -DEXE=${exe}
             -P ${ZERKON_DOS_DIR}/dos_program_size.cmake
-    DEPENDS ${ZERKON_DOS_ASM_OBJECTS} ${ZERKON_DOS_DIR}/zerkon_dos.ld
+    DEPENDS ${ZERKON_DOS_ASM_SOURCES} ${ZERKON_DOS_DIR}/zerkon_dos.ld
             ${ZERKON_DOS_DIR}/dos_program_size.cmake
             $<TARGET_OBJECTS:${TARGET}_objects> $<TARGET_OBJECTS:zerkon_dos_runtime>
             $<TARGET_OBJECTS:zerkon_dos_product>
@@ -83,7 +86,8 @@ function(zerkon_dos_program TARGET FILE)
     COMMENT "Linking the DOS program ${FILE}"
     VERBATIM)
   add_custom_target(${TARGET} ALL DEPENDS ${exe})
-  add_dependencies(${TARGET} ${TARGET}_objects zerkon_dos_runtime zerkon_dos_product)
+  # The assembled objects come from the top directory's zerkon_dos_asm.
+  add_dependencies(${TARGET} zerkon_dos_asm ${TARGET}_objects zerkon_dos_runtime zerkon_dos_product)
 endfunction()
 
 # ZERKON.EXE: the runtime, the DOS platform layer with its entry

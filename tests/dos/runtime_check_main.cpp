@@ -143,14 +143,6 @@ void CheckHeap() {
   ConWriteLn("new (nothrow) of more than the heap: " + ShortString(nothing == nullptr ? "nullptr" : "a block"));
 }
 
-// Figures for the README: the heap's size and its peak during CheckHeap.
-void ShowMemory() {
-  Heap* heap = DosHeap();
-  ConWriteLn("Heap: " + IntToStr(static_cast<int64_t>(heap->arena_end - heap->arena_start)) +
-             " bytes, in use " + IntToStr(static_cast<int64_t>(heap->in_use)) + ", peak " +
-             IntToStr(static_cast<int64_t>(heap->peak)));
-}
-
 [[noreturn]] void DivideByZero() {
   ConWriteLn("Dividing by zero at " + Address(rtcheck_divide_insn));
   uint32_t lo = 1, hi = 0, zero = 0;
@@ -230,9 +222,6 @@ extern "C" void zerkon_dos_main() {
     CheckValues();
   } else if (check == "HEAP") {
     CheckHeap();
-  } else if (check == "MEMORY") {
-    CheckHeap();
-    ShowMemory();
   } else if (check == "DIVIDE") {
     DivideByZero();
   } else if (check == "SELECTOR") {
@@ -249,7 +238,7 @@ extern "C" void zerkon_dos_main() {
   } else if (check == "SCREEN") {
     WriteScreen();
   } else {
-    ConWriteLn("RTCHECK VALUES|HEAP|MEMORY|DIVIDE|SELECTOR|NEW|BREAK|TICKS|VERSION|SCREEN");
+    ConWriteLn("RTCHECK VALUES|HEAP|DIVIDE|SELECTOR|NEW|BREAK|TICKS|VERSION|SCREEN");
     DosExit(99);
   }
   DosExit(0);
