@@ -216,14 +216,14 @@ TEST_F(CheckFileTest, KnownCleanTagIsNeitherCountedNorPrefixed) {
   std::string clean = Text(64);
   std::string bad = Text(64);
   bad[0] = 'Q';
-  LoadTrojans({{HexKey(clean), "[TBAV]"}, {HexKey(bad), "Trojan.Test"}});
+  LoadTrojans({{HexKey(clean), "[CLEAN]"}, {HexKey(bad), "Trojan.Test"}});
   fake_.AddFile(WorkPath("CLEAN.DAT"), clean);
   fake_.AddFile(WorkPath("BAD.DAT"), bad);
   StartLog();
   LogAll = true;
   AllFiles = true;
   DeleteFiles = true;
-  EXPECT_EQ(Check(WorkPath("CLEAN.DAT")), "[TBAV]");
+  EXPECT_EQ(Check(WorkPath("CLEAN.DAT")), "[CLEAN]");
   EXPECT_EQ(Check(WorkPath("BAD.DAT")), "Suspect: Trojan.Test");
   EXPECT_EQ(SuspiciousFiles, 1);
   EXPECT_TRUE(fake_.HasFile(WorkPath("CLEAN.DAT")));
