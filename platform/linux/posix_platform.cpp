@@ -314,6 +314,17 @@ int PosixPlatform::FileSize(FileHandle f, int64_t* size) {
   return kIoOk;
 }
 
+bool PosixPlatform::Identify(const ShortString& name, FileIdentity* id) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return false;
+  id->device = static_cast<uint64_t>(st.st_dev);
+  id->inode = static_cast<uint64_t>(st.st_ino);
+  id->size = static_cast<int64_t>(st.st_size);
+  id->mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+  id->mtime_nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return true;
+}
+
 int PosixPlatform::Close(FileHandle* f) {
   if (!f->IsOpen()) return kIoBadHandle;
   int rc = close(f->id);

@@ -35,6 +35,7 @@ class PosixPlatform : public Platform {
   int Write(FileHandle f, const void* buf, uint32_t count) override;
   int Seek(FileHandle f, int64_t pos) override;
   int FileSize(FileHandle f, int64_t* size) override;
+  bool Identify(const ShortString& name, FileIdentity* id) override;
   int Close(FileHandle* f) override;
   int Erase(const ShortString& name) override;
   // Nothing to clear on Linux; 0 when Name exists.
