@@ -237,15 +237,14 @@ int PosixPlatform::OpenRead(const ShortString& name, FileHandle* f) {
   struct stat st;
   if (stat(name.c_str(), &st) != 0) return DosError(errno);
   if (!S_ISREG(st.st_mode)) return kIoAccessDenied;
-  // Non-blocking, so that a FIFO put in the file's place cannot stop us.
+  // Non-blocking, so that a FIFO put in the file's place cannot stop us;
+  // reads of a regular file never block, so the flag can stay.
   int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return DosError(errno);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kIoAccessDenied;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   f->id = fd;
   return kIoOk;
 }
@@ -619,7 +618,9 @@ bool PosixPlatform::EnterRawInput() {
 }
 
 bool PosixPlatform::KeyPressed() {
-  FlushConsole();
+  // Asked before every file: the status line is shown at once on a
+  // terminal; other output goes out in full buffers.
+  if (out_is_tty_) FlushConsole();
   if (in_closed_ || !EnterRawInput()) return false;
   pollfd p;
   p.fd = in_fd_;
