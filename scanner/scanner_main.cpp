@@ -2,6 +2,7 @@
 
 #include "engines/executable/qdx_troj.h"
 #include "engines/script/signature_db.h"
+#include "engines/script/signature_files.h"
 #include "platform/platform.h"
 #include "scanner/output.h"
 #include "scanner/scan_modes.h"
@@ -87,10 +88,10 @@ void OpenLog() {
   LogFile.WriteLine("");
 }
 
-// Finds the signature file Name into *Path; ends the program when it is
-// found nowhere.
-void LocateSignatureFile(const char* name, ShortString* path) {
-  if (!FindDataFile(name, path)) FatalFileError(name);
+// Locates the signature file for Ext into *Path, once for the whole run:
+// every lookup reads this file. Ends the program when it is found nowhere.
+void LocateSigFileOrStop(const char* ext, ShortString* path) {
+  if (!LocateSignatureFile(ext, path)) FatalFileError(ShortString("virscan.") + ext);
 }
 
 }  // namespace
@@ -149,11 +150,11 @@ void ScannerMain() {
 
   // The signature files, verified and the trojan list loaded.
   ShortString first_path;
-  LocateSignatureFile("virscan.wsm", &first_path);
+  LocateSigFileOrStop("wsm", &first_path);
   WriteColored("| Path to VBS/WSM signs = " + ShortenPath(first_path, 50));
-  LocateSignatureFile("virscan.irc", &first_path);
+  LocateSigFileOrStop("irc", &first_path);
   WriteColored("| Path to BAT/IRC signs = " + ShortenPath(first_path, 50));
-  LocateSignatureFile("virscan.trj", &first_path);
+  LocateSigFileOrStop("trj", &first_path);
   VerifySignatureFiles();
   TrojanInit();
   WriteColored("| Path to Trojans signs = " + ShortenPath(first_path, 50));
