@@ -78,11 +78,13 @@ bool Option(const char* name) { return CommandLine->HasOption(name); }
 }
 
 // Opens the log for appending; a log that cannot be appended to is made
-// anew with an empty first line. Ends the program when that fails too.
+// anew with an empty first line. Ends the program when that fails too. The
+// log is only ever a regular file: a link, FIFO, device or directory of its
+// name is not opened, and "-logdel" erases nothing else.
 void OpenLog() {
   ShortString log_name = CommandLine->GetOptionString("LOG");
   if (log_name.empty()) log_name = kDefaultLogName;
-  if (Option("LogDel")) EraseFile(log_name);
+  if (Option("LogDel") && Sys().IsRegularFile(log_name)) EraseFile(log_name);
   if (LogFile.AppendExisting(log_name) == kIoOk) return;
   if (LogFile.Create(log_name) != kIoOk) FatalFileError(log_name);
   LogFile.WriteLine("");

@@ -250,20 +250,42 @@ int PosixPlatform::OpenRead(const ShortString& name, FileHandle* f) {
   return kIoOk;
 }
 
-int PosixPlatform::Create(const ShortString& name, FileHandle* f) {
+namespace {
+
+// Opens Name for writing with Flags, only as a regular file: never through
+// a symbolic link, and never blocking on a FIFO or touching a device (the
+// entry is looked at first, and the opened file once more). An existing
+// entry that is no regular file gives 5.
+int OpenRegularForWrite(const char* name, int flags, FileHandle* f) {
   f->id = -1;
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return DosError(errno);
+  struct stat st;
+  if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) return kIoAccessDenied;
+  int fd = open(name, flags | O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == ELOOP || errno == ENXIO ? kIoAccessDenied : DosError(errno);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kIoAccessDenied;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   f->id = fd;
   return kIoOk;
 }
 
+}  // namespace
+
+int PosixPlatform::Create(const ShortString& name, FileHandle* f) {
+  // Truncated only once it is known to be a regular file.
+  int rc = OpenRegularForWrite(name.c_str(), O_CREAT, f);
+  if (rc == kIoOk && ftruncate(f->id, 0) != 0) {
+    rc = DosError(errno);
+    Close(f);
+  }
+  return rc;
+}
+
 int PosixPlatform::OpenAppend(const ShortString& name, FileHandle* f) {
-  f->id = -1;
-  int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return DosError(errno);
-  f->id = fd;
-  return kIoOk;
+  return OpenRegularForWrite(name.c_str(), O_APPEND, f);
 }
 
 int PosixPlatform::Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) {
@@ -323,6 +345,16 @@ int PosixPlatform::Close(FileHandle* f) {
 
 int PosixPlatform::Erase(const ShortString& name) {
   return unlink(name.c_str()) == 0 ? kIoOk : DosError(errno);
+}
+
+bool PosixPlatform::EntryExists(const ShortString& name) {
+  struct stat st;
+  return !name.empty() && lstat(name.c_str(), &st) == 0;
+}
+
+bool PosixPlatform::IsRegularFile(const ShortString& name) {
+  struct stat st;
+  return !name.empty() && lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int PosixPlatform::ClearAttributes(const ShortString& name) {

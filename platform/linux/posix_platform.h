@@ -29,6 +29,8 @@ class PosixPlatform : public Platform {
   // --- Files ---
   // Opens regular files only; anything else gives 5 without blocking.
   int OpenRead(const ShortString& name, FileHandle* f) override;
+  // Create and OpenAppend write regular files only: a symbolic link, FIFO,
+  // device or directory of that name gives 5, without blocking.
   int Create(const ShortString& name, FileHandle* f) override;
   int OpenAppend(const ShortString& name, FileHandle* f) override;
   int Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) override;
@@ -37,6 +39,8 @@ class PosixPlatform : public Platform {
   int FileSize(FileHandle f, int64_t* size) override;
   int Close(FileHandle* f) override;
   int Erase(const ShortString& name) override;
+  bool EntryExists(const ShortString& name) override;
+  bool IsRegularFile(const ShortString& name) override;
   // Nothing to clear on Linux; 0 when Name exists.
   int ClearAttributes(const ShortString& name) override;
   uint8_t FileMode() override { return file_mode_; }

@@ -82,6 +82,8 @@ class FakePlatform : public Platform {
   int FileSize(FileHandle f, int64_t* size) override;
   int Close(FileHandle* f) override;
   int Erase(const ShortString& name) override;
+  bool EntryExists(const ShortString& name) override;
+  bool IsRegularFile(const ShortString& name) override;
   int ClearAttributes(const ShortString& name) override;
   uint8_t FileMode() override { return file_mode_; }
   void SetFileMode(uint8_t mode) override { file_mode_ = mode; }

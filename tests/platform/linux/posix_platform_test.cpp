@@ -183,6 +183,56 @@ TEST_F(PosixPlatformTest, CreateAppendEraseAndAttributes) {
   EXPECT_EQ(p_->Erase(Path("d").c_str()), kIoAccessDenied);
 }
 
+TEST_F(PosixPlatformTest, WritesGoOnlyToRegularFilesNeverThroughLinks) {
+  Write("target.txt", "keep");
+  ASSERT_EQ(symlink("target.txt", Path("link").c_str()), 0);
+  ASSERT_EQ(symlink("made-by-link.txt", Path("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(Path("dir").c_str(), 0700), 0);
+  for (const std::string& name :
+       {Path("link"), Path("dangling"), Path("fifo"), Path("dir"), std::string("/dev/null")}) {
+    FileHandle f;
+    EXPECT_EQ(p_->OpenAppend(name.c_str(), &f), kIoAccessDenied) << name;
+    EXPECT_FALSE(f.IsOpen()) << name;
+    EXPECT_EQ(p_->Create(name.c_str(), &f), kIoAccessDenied) << name;
+    EXPECT_FALSE(f.IsOpen()) << name;
+  }
+  EXPECT_EQ(std::filesystem::file_size(Path("target.txt")), 4u);
+  EXPECT_FALSE(std::filesystem::exists(Path("made-by-link.txt")));
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // Create truncates a regular file it may write.
+  Write("old.txt", "old text");
+  FileHandle f;
+  ASSERT_EQ(p_->Create(Path("old.txt").c_str(), &f), kIoOk);
+  p_->Close(&f);
+  EXPECT_EQ(std::filesystem::file_size(Path("old.txt")), 0u);
+}
+
+TEST_F(PosixPlatformTest, EntryTestsTakeTheExactNameAndDoNotFollowLinks) {
+  Write("a*b", "x");
+  Write("plain", "x");
+  ASSERT_EQ(symlink("plain", Path("link").c_str()), 0);
+  ASSERT_EQ(symlink("missing", Path("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    bool exists, regular;
+  };
+  const std::vector<Case> cases = {
+      {"a*b", true, true},      {"a*", false, false},    {"a?b", false, false},
+      {"plain", true, true},    {"link", true, false},   {"dangling", true, false},
+      {"fifo", true, false},    {".", true, false},      {"missing", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(p_->EntryExists(Path(c.name).c_str()), c.exists) << c.name;
+    EXPECT_EQ(p_->IsRegularFile(Path(c.name).c_str()), c.regular) << c.name;
+  }
+  EXPECT_FALSE(p_->EntryExists(""));
+  EXPECT_FALSE(p_->IsRegularFile("/dev/null"));
+}
+
 TEST_F(PosixPlatformTest, FindFirstWithMasks) {
   Write("b.txt", "bb");
   Write("a.txt", "a");
