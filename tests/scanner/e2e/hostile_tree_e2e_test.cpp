@@ -2,7 +2,11 @@
 // signature files, log names that are links, FIFOs or devices, names with
 // control characters and wildcards, huge files, a program started through
 // a link, and the terminal mode across stops and fatal signals.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -56,6 +60,101 @@ TEST_F(ZerkonE2e, SignatureFilesInsideTheScannedTreeAreNeverUsed) {
   EXPECT_TRUE(HasLine(lines, Title("Scanning finished! Have a virus free time!"))) << r.out;
   std::string log = ReadFile(work_ + "/zerkon.log");
   EXPECT_NE(log.find("/End of Logfile/"), std::string::npos);
+}
+
+// The log error screen of a run that cannot open its log Name.
+std::vector<std::string> LogErrorScreen(const std::string& name) {
+  return {"", Title("Fatal Error - Aborting"),
+          "File: " + name + " not found or access denied! Please fix any errors!"};
+}
+
+TEST_F(ZerkonE2e, LogIsOnlyEverARegularFile) {
+  const std::string victim = root_ + "/victim.txt";
+  WriteFile(victim, "not a log\n");
+  ASSERT_EQ(symlink(victim.c_str(), (work_ + "/zerkon.log").c_str()), 0);
+  ASSERT_EQ(symlink((root_ + "/made-through-link").c_str(), (work_ + "/dangling.log").c_str()), 0);
+  ASSERT_EQ(mkfifo((work_ + "/fifo.log").c_str(), 0666), 0);
+  mkdir((work_ + "/dir.log").c_str(), 0755);
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;
+  };
+  std::vector<Case> cases = {
+      {{"-log"}, "./zerkon.log"},          {{"-logdel"}, "./zerkon.log"},
+      {{"-log=dangling.log"}, "dangling.log"}, {{"-log=fifo.log"}, "fifo.log"},
+      {{"-log=fifo.log", "-logdel"}, "fifo.log"}, {{"-log=dir.log", "-logdel"}, "dir.log"},
+  };
+  // A device node can be made by root only.
+  const std::string device = work_ + "/null.log";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+    cases.push_back({{"-log=null.log", "-logdel"}, "null.log"});
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), tree_);
+    RunResult r = Run(args);  // a blocking open would not end in time
+    EXPECT_EQ(r.code, 8) << c.name;
+    ExpectLines(ScreenLines(r.out), LogErrorScreen(c.name));
+  }
+  // Nothing was written through the links, nothing replaced or removed.
+  EXPECT_EQ(ReadFile(victim), "not a log\n");
+  EXPECT_FALSE(Exists(root_ + "/made-through-link"));
+  struct stat st;
+  ASSERT_EQ(lstat((work_ + "/zerkon.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat((work_ + "/fifo.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  if (Exists(device)) {
+    ASSERT_EQ(lstat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced";
+  }
+}
+
+// Makes Dir refuse the removal of its entries: read-only for a plain user,
+// immutable for root (whom permissions do not stop). False when neither
+// can be done here.
+bool MakeUndeletable(const std::string& dir, bool on) {
+  if (geteuid() != 0) return chmod(dir.c_str(), on ? 0555 : 0755) == 0;
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+TEST_F(ZerkonE2e, DeletionIsJudgedByTheExactNameAndRemovesLinksOnly) {
+  // A reported link to a file outside the tree: the link goes, the file stays.
+  const std::string outside = root_ + "/outside.com";
+  WriteFile(outside, Int26(100));
+  ASSERT_EQ(symlink(outside.c_str(), Tree("a-link.com").c_str()), 0);
+  WriteFile(Tree("b*.com"), Int26(100));
+  // Names with wildcards in a directory whose entries cannot be removed.
+  mkdir(Tree("stuck").c_str(), 0755);
+  WriteFile(Tree("stuck/c*.com"), Int26(100));
+  WriteFile(Tree("stuck/d?.com"), Int26(100));
+  WriteFile(Tree("stuck/e.com"), Int26(100));
+  if (!MakeUndeletable(Tree("stuck"), true)) GTEST_SKIP() << "no way to make a directory undeletable";
+  RunResult r = Run({tree_, "-del", "-log"});
+  ASSERT_TRUE(MakeUndeletable(Tree("stuck"), false));
+  EXPECT_EQ(r.code, 5);
+  EXPECT_FALSE(Exists(Tree("a-link.com")));
+  EXPECT_EQ(ReadFile(outside), Int26(100));
+  EXPECT_FALSE(Exists(Tree("b*.com")));
+  for (const char* f : {"stuck/c*.com", "stuck/d?.com", "stuck/e.com"}) EXPECT_TRUE(Exists(Tree(f)));
+  std::string log = ReadFile(work_ + "/zerkon.log");
+  for (const char* f : {"a-link.com", "b*.com"})
+    EXPECT_NE(log.find(" Removed: " + Tree(f) + "\n"), std::string::npos) << f;
+  for (const char* f : {"stuck/c*.com", "stuck/d?.com", "stuck/e.com"}) {
+    EXPECT_NE(log.find(" ERROR: Can not remove: " + Tree(f) + "\n"), std::string::npos) << f;
+    EXPECT_EQ(log.find(" Removed: " + Tree(f) + "\n"), std::string::npos) << f;
+  }
+  std::vector<std::string> lines = ScreenLines(r.out);
+  EXPECT_TRUE(HasLine(lines, "| Files cleaned/killed .....................          2         (40.0%)"))
+      << r.out;
 }
 
 }  // namespace
