@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -219,7 +220,7 @@ void PosixPlatform::FindProgram(const char* argv0) {
         strcpy(candidate + n + 1, argv0);
         struct stat st;
         if (stat(candidate, &st) == 0 && S_ISREG(st.st_mode) && access(candidate, X_OK) == 0) {
-          CopyText(program_, sizeof(program_), candidate);
+          SetProgramPath(candidate);
           return;
         }
       }
@@ -227,7 +228,15 @@ void PosixPlatform::FindProgram(const char* argv0) {
       path = end + 1;
     }
   }
-  CopyText(program_, sizeof(program_), argv0);
+  SetProgramPath(argv0);
+}
+
+void PosixPlatform::SetProgramPath(const char* path) {
+  // The real file, so that what lies beside the program is found also when
+  // it was started through a symbolic link; as given when it cannot be
+  // resolved.
+  char real[PATH_MAX];
+  CopyText(program_, sizeof(program_), realpath(path, real) ? real : path);
 }
 
 // --- Files ---

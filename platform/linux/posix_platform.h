@@ -57,7 +57,8 @@ class PosixPlatform : public Platform {
 
   // --- Environment ---
   int ArgCount() override;
-  // Argument 0 is the program file; a bare name is looked up along PATH.
+  // Argument 0 is the program file: a bare name is looked up along PATH,
+  // and symbolic links are resolved to the real file.
   ShortString Arg(int i) override;
   ShortString GetEnv(const ShortString& name) override;
   // Resolves "." and ".." textually (no symbolic links), cut at 255.
@@ -96,6 +97,7 @@ class PosixPlatform : public Platform {
   void RestoreConsole();
   bool EnterRawInput();
   void FindProgram(const char* argv0);
+  void SetProgramPath(const char* path);
   bool NextMatch(Search* search, DirEntry* e);
 
   int argc_;

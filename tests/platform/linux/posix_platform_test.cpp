@@ -359,16 +359,21 @@ TEST_F(PosixPlatformTest, ProgramPathAndEnvironment) {
   Write("zk", "#!/bin/sh\n");
   ASSERT_EQ(chmod(Path("zk").c_str(), 0755), 0);
   Write("plain", "");
+  ASSERT_EQ(mkdir(Path("bin").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../zk", Path("bin/zk-link").c_str()), 0);
   const char* old_path = getenv("PATH");
   std::string saved = old_path ? old_path : "";
-  setenv("PATH", ("/nonexistent::" + dir_).c_str(), 1);
+  setenv("PATH", ("/nonexistent::" + dir_ + ":" + dir_ + "/bin").c_str(), 1);
   ASSERT_EQ(chdir("/"), 0);
   struct Case {
     std::string argv0, arg0;
   };
   const std::vector<Case> cases = {
       {"zk", dir_ + "/zk"},
-      {"./zk", "./zk"},
+      {"./zk", "./zk"},  // not found from "/": taken as given
+      {"zk-link", dir_ + "/zk"},  // found along PATH as a link: the real file
+      {dir_ + "/bin/zk-link", dir_ + "/zk"},
+      {dir_ + "/bin/../bin/zk-link", dir_ + "/zk"},
       {"plain", "plain"},  // not executable: taken as given
       {"absent", "absent"},
   };

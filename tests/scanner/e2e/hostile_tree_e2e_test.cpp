@@ -157,4 +157,21 @@ TEST_F(ZerkonE2e, DeletionIsJudgedByTheExactNameAndRemovesLinksOnly) {
       << r.out;
 }
 
+TEST_F(ZerkonE2e, ProgramStartedThroughALinkFindsItsSignatureFiles) {
+  const std::string links = root_ + "/links";
+  mkdir(links.c_str(), 0755);
+  ASSERT_EQ(symlink(program_.c_str(), (links + "/zk").c_str()), 0);
+  ASSERT_EQ(symlink("zk", (links + "/zk2").c_str()), 0);  // a link to a link
+  WriteFile(Tree("a.txt"), Text(100));
+  for (const char* name : {"zk", "zk2"}) {
+    RunResult r = RunProgram(links + "/" + name, {tree_}, work_,
+                             {"PATH=" + root_ + "/nowhere", "PWD=" + work_, "TERM=dumb"});
+    EXPECT_EQ(r.code, 0) << name << r.out;
+    std::vector<std::string> want = Start();
+    std::vector<std::string> got = ScreenLines(r.out);
+    got.resize(want.size());
+    ExpectLines(got, want);
+  }
+}
+
 }  // namespace
