@@ -34,6 +34,7 @@ struct TerminalState {
   int in_fd = -1;
   bool raw = false;
   termios saved;
+  termios raw_mode;  // the key-at-a-time mode, set again after a stop
   int out_fd = -1;
   bool colour_set = false;
 };
@@ -41,7 +42,10 @@ TerminalState g_term;
 PosixPlatform* g_active = nullptr;
 bool g_exit_handler = false;
 
-const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// The signals whose default action ends the program; SIGTSTP, which stops
+// it, is handled as well.
+const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+                             SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
 
 // Puts the terminal back as it was found; safe inside a signal handler.
 void RestoreTerminal() {
@@ -69,20 +73,48 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-// Installs the restoring handler for each fatal signal that has its default
-// action (ignored signals and handlers of others stay as they are).
+void SetHandler(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+// A stop (Ctrl-Z): the terminal is put back, the program stops as it would
+// without this handler, and once continued (SIGCONT) the key-at-a-time mode
+// is set again when the program is still the terminal's foreground job.
+void OnStopSignal(int sig) {
+  int saved_errno = errno;
+  bool was_raw = g_term.raw;
+  RestoreTerminal();
+  signal(sig, SIG_DFL);
+  sigset_t stop, old;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  sigprocmask(SIG_UNBLOCK, &stop, &old);
+  raise(sig);  // stops here until continued
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  SetHandler(sig, OnStopSignal);
+  if (was_raw && tcgetpgrp(g_term.in_fd) == getpgrp() &&
+      tcsetattr(g_term.in_fd, TCSANOW, &g_term.raw_mode) == 0)
+    g_term.raw = true;
+  errno = saved_errno;
+}
+
+// True when Sig still has its default action (ignored signals and handlers
+// of others stay as they are).
+bool HasDefaultAction(int sig) {
+  struct sigaction old;
+  return sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
+         old.sa_handler == SIG_DFL;
+}
+
+// Installs the restoring handlers for the fatal signals and the stop.
 void InstallSignalHandlers() {
-  for (int sig : kFatalSignals) {
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
-        old.sa_handler != SIG_DFL)
-      continue;
-    struct sigaction sa;
-    memset(&sa, 0, sizeof(sa));
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
+  for (int sig : kFatalSignals)
+    if (HasDefaultAction(sig)) SetHandler(sig, OnFatalSignal);
+  if (HasDefaultAction(SIGTSTP)) SetHandler(SIGTSTP, OnStopSignal);
 }
 
 void OnProgramExit() {
@@ -643,6 +675,7 @@ bool PosixPlatform::EnterRawInput() {
   t.c_iflag &= ~ICRNL;  // Enter gives CR, as on DOS
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
+  g_term.raw_mode = t;
   if (tcsetattr(in_fd_, TCSANOW, &t) != 0) return false;
   g_term.raw = true;
   return true;

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -524,15 +525,17 @@ TEST(PosixTerminalTest, TerminalConsoleGetsColourEscapes) {
 // The ways out of a program that switched its terminal to key-at-a-time
 // mode; each must leave the terminal as it was.
 TEST(PosixTerminalTest, RawKeyboardModeIsUndoneOnEveryWayOut) {
-  enum class Way { kReturn, kExit, kSigint, kSigterm, kSighup, kSigquit };
+  enum class Way { kReturn, kExit, kSignal };
   struct Case {
     Way way;
     int signal;  // 0: an exit code is expected
     int code;
   };
-  const std::vector<Case> cases = {{Way::kReturn, 0, 0},        {Way::kExit, 0, 3},
-                                   {Way::kSigint, SIGINT, 0},   {Way::kSigterm, SIGTERM, 0},
-                                   {Way::kSighup, SIGHUP, 0},   {Way::kSigquit, SIGQUIT, 0}};
+  const std::vector<Case> cases = {
+      {Way::kReturn, 0, 0},          {Way::kExit, 0, 3},           {Way::kSignal, SIGINT, 0},
+      {Way::kSignal, SIGTERM, 0},    {Way::kSignal, SIGHUP, 0},    {Way::kSignal, SIGQUIT, 0},
+      {Way::kSignal, SIGSEGV, 0},    {Way::kSignal, SIGBUS, 0},    {Way::kSignal, SIGFPE, 0},
+      {Way::kSignal, SIGABRT, 0}};
   for (const Case& c : cases) {
     Pty pty;
     if (pty.name.empty()) GTEST_SKIP() << "no pseudo terminals here";
@@ -547,7 +550,11 @@ TEST(PosixTerminalTest, RawKeyboardModeIsUndoneOnEveryWayOut) {
       setsid();
       int tty = open(pty.name.c_str(), O_RDWR);
       if (tty < 0 || tcgetpgrp(tty) != getpgrp()) _exit(20);
-      for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
+      for (const Case& k : cases)
+        if (k.signal) signal(k.signal, SIG_DFL);
+      // No core files of the deliberate crashes.
+      struct rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       int code = [&] {
         PosixPlatform p(1, kArgv, tty, tty);
         if (p.KeyPressed()) return 21;
@@ -569,17 +576,8 @@ TEST(PosixTerminalTest, RawKeyboardModeIsUndoneOnEveryWayOut) {
             return 0;  // the destructor puts the terminal back
           case Way::kExit:
             p.Exit(3);
-          case Way::kSigint:
-            raise(SIGINT);
-            break;
-          case Way::kSigterm:
-            raise(SIGTERM);
-            break;
-          case Way::kSighup:
-            raise(SIGHUP);
-            break;
-          case Way::kSigquit:
-            raise(SIGQUIT);
+          case Way::kSignal:
+            raise(c.signal);
             break;
         }
         return 26;

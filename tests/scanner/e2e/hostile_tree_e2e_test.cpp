@@ -5,14 +5,18 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_harness.h"
@@ -171,6 +175,166 @@ TEST_F(ZerkonE2e, ProgramStartedThroughALinkFindsItsSignatureFiles) {
     std::vector<std::string> got = ScreenLines(r.out);
     got.resize(want.size());
     ExpectLines(got, want);
+  }
+}
+
+// The program on a pseudo terminal, as the foreground job of a shell-like
+// session leader that waits for it (so that a stop really stops it).
+class TerminalRun {
+ public:
+  TerminalRun(const std::string& program, const std::vector<std::string>& args,
+              const std::string& dir, const std::vector<std::string>& env) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    std::string tty_name = ptsname(master_);
+    int pid_pipe[2];
+    if (pipe(pid_pipe) != 0) return;
+    fflush(stdout);
+    leader_ = fork();
+    if (leader_ == 0) {
+      setsid();
+      int tty = open(tty_name.c_str(), O_RDWR);  // the session's terminal
+      if (tty < 0) _exit(120);
+      winsize ws = {};
+      ws.ws_col = 80;
+      ws.ws_row = 25;
+      ioctl(tty, TIOCSWINSZ, &ws);
+      signal(SIGTTOU, SIG_IGN);
+      pid_t pid = fork();
+      if (pid == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(tty, getpgrp());
+        signal(SIGTTOU, SIG_DFL);
+        struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        dup2(tty, 0);
+        dup2(tty, 1);
+        int null_err = open("/dev/null", O_WRONLY);
+        dup2(null_err, 2);
+        if (chdir(dir.c_str()) != 0) _exit(121);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(122);
+      }
+      setpgid(pid, pid);
+      if (write(pid_pipe[1], &pid, sizeof(pid)) != sizeof(pid)) _exit(123);
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    close(pid_pipe[1]);
+    if (read(pid_pipe[0], &program_, sizeof(program_)) != sizeof(program_)) program_ = -1;
+    close(pid_pipe[0]);
+  }
+  ~TerminalRun() {
+    if (program_ > 0) kill(program_, SIGKILL);
+    if (leader_ > 0) Wait();
+    if (master_ >= 0) close(master_);
+  }
+  bool Started() const { return program_ > 0; }
+  pid_t Program() const { return program_; }
+
+  // Reads the terminal until Text has appeared (at most Seconds); all read
+  // so far.
+  const std::string& ReadUntil(const std::string& text, int seconds = 20) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (out_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+      pollfd p = {master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof(buf));
+      if (n <= 0) break;
+      out_.append(buf, static_cast<size_t>(n));
+    }
+    return out_;
+  }
+  // True when the terminal echoes and reads whole lines (its normal mode).
+  bool Cooked() const {
+    termios t;
+    return tcgetattr(master_, &t) == 0 && (t.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
+  }
+  // Waits (at most 10 s) until Cooked() is Want.
+  bool WaitCooked(bool want) const {
+    for (int i = 0; i < 1000; ++i) {
+      if (Cooked() == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Waits (at most 10 s) until the program is stopped.
+  bool WaitStopped() const {
+    std::string stat_path = "/proc/" + std::to_string(program_) + "/stat";
+    for (int i = 0; i < 1000; ++i) {
+      std::string stat = ReadFile(stat_path);
+      size_t paren = stat.rfind(')');
+      if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T')
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // The program's exit code, or 128 + the signal that ended it.
+  int Wait() {
+    ReadUntil("\x01", 0);  // whatever is left
+    int status = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(leader_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(program_, SIGKILL);
+        ADD_FAILURE() << "the program did not end in time";
+      }
+      ReadUntil("\x01", 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    leader_ = -1;
+    program_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  int master_ = -1;
+  pid_t leader_ = -1;
+  pid_t program_ = -1;
+  std::string out_;
+};
+
+TEST_F(ZerkonE2e, TerminalModeIsRestoredWhileStoppedAndAfterAFatalSignal) {
+  // A failing self-test waits for Enter with the terminal in key-at-a-time
+  // mode.
+  WriteFile(Sig("wsm"), std::string("no records\n") + kDbVersion + "e2e\n");
+  const std::vector<std::string> env = {"PATH=" + root_ + "/nowhere", "PWD=" + work_,
+                                        "TERM=xterm"};
+  {
+    TerminalRun t(program_, {tree_}, work_, env);
+    ASSERT_TRUE(t.Started());
+    t.ReadUntil("Hit ENTER to quit");
+    ASSERT_TRUE(t.WaitCooked(false));
+    kill(t.Program(), SIGTSTP);
+    ASSERT_TRUE(t.WaitStopped());
+    EXPECT_TRUE(t.Cooked()) << "stopped with the terminal in key-at-a-time mode";
+    kill(t.Program(), SIGCONT);
+    EXPECT_TRUE(t.WaitCooked(false)) << "the mode is not set again when continued";
+    t.Type("\r");
+    EXPECT_EQ(t.Wait(), 9);
+    EXPECT_TRUE(t.Cooked());
+  }
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
+    TerminalRun t(program_, {tree_}, work_, env);
+    ASSERT_TRUE(t.Started());
+    t.ReadUntil("Hit ENTER to quit");
+    ASSERT_TRUE(t.WaitCooked(false)) << sig;
+    kill(t.Program(), sig);
+    EXPECT_EQ(t.Wait(), 128 + sig);
+    EXPECT_TRUE(t.Cooked()) << "signal " << sig;
   }
 }
 
