@@ -88,9 +88,12 @@ class Platform {
   // --- Files ---
   // Opens Name for reading in the current file-open mode.
   virtual int OpenRead(const ShortString& name, FileHandle* f) = 0;
-  // Creates (or truncates) Name for writing.
+  // Creates (or truncates) Name for writing. Only a regular file is
+  // written: a symbolic link, directory, FIFO or device of that name is an
+  // error (given at once, without blocking).
   virtual int Create(const ShortString& name, FileHandle* f) = 0;
-  // Opens an existing Name for writing at its end; fails when it is missing.
+  // Opens an existing regular file Name for writing at its end; fails when
+  // it is missing, and as Create does for anything but a regular file.
   virtual int OpenAppend(const ShortString& name, FileHandle* f) = 0;
   // Reads up to Count bytes; *Got receives how many were read (0 at the end).
   virtual int Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) = 0;
@@ -111,6 +114,12 @@ class Platform {
   virtual int Close(FileHandle* f) = 0;
   // Removes the file Name.
   virtual int Erase(const ShortString& name) = 0;
+  // True when an entry of exactly the name Name exists: no wildcards, and a
+  // symbolic link counts itself, whatever it points to.
+  virtual bool EntryExists(const ShortString& name) = 0;
+  // True when Name is a regular file itself: no symbolic link, directory,
+  // FIFO or device.
+  virtual bool IsRegularFile(const ShortString& name) = 0;
   // Clears read-only, hidden, system and archive (no-op where they do not exist).
   virtual int ClearAttributes(const ShortString& name) = 0;
   // The file-open mode that OpenRead uses (DOS share mode byte).

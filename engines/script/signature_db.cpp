@@ -1,5 +1,6 @@
 #include "engines/script/signature_db.h"
 
+#include "engines/script/signature_files.h"
 #include "engines/script/signature_image.h"
 
 #include "platform/platform.h"
@@ -35,23 +36,12 @@ void WaitForEnter() {
   }
 }
 
-// The first candidate for "virscan." + Ext: a file named like the program.
-ShortString ProgramNamedFile(const ShortString& ext) {
-  if constexpr (kDosBuild) {
-    // The program's path with its four-character extension replaced.
-    ShortString p = Sys().Arg(0);
-    return UpperStr(Copy(p, 1, p.size() - 4)) + "." + ext;
-  } else {
-    // The program file has no extension; the signature extension is added.
-    return szParam0 + "." + ext;
-  }
-}
-
-// Finds the signature file for Ext into *Path; a file found nowhere ends
-// the program.
+// The signature file for Ext into *Path: the one located at start-up, or,
+// when none was located, the one the data-file search finds now. A file
+// found nowhere ends the program.
 void LocateSigFile(const ShortString& ext, ShortString* path) {
-  if (FindDataFile(ProgramNamedFile(ext), path)) return;
-  if (FindDataFile("virscan." + ext, path)) return;
+  if (LocatedSignatureFile(ext, path)) return;
+  if (FindSignatureFile(ext, path)) return;
   g_sig_path = *path;
   SigFileFatalError("GetSigVirusName: Signature file " + *path + " not found!");
 }

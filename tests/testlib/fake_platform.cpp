@@ -169,6 +169,10 @@ int FakePlatform::Create(const ShortString& name, FileHandle* f) {
   size_t cut = full.find_last_of(kPathSep);
   std::string parent = (cut == 0 || (kDosBuild && cut == 2)) ? full.substr(0, cut + 1) : full.substr(0, cut);
   if (!dirs_.count(Key(parent))) return kIoPathNotFound;
+  if (dirs_.count(Key(full))) return kIoAccessDenied;
+  auto existing = files_.find(Key(full));
+  if (existing != files_.end() && existing->second.kind != EntryKind::kRegular)
+    return kIoAccessDenied;
   File& file = files_[Key(full)];
   file.data.clear();
   file.version = ++changes_;
@@ -183,7 +187,8 @@ int FakePlatform::OpenAppend(const ShortString& name, FileHandle* f) {
   f->id = -1;
   std::string full = Normalize(ToStd(name));
   auto it = files_.find(Key(full));
-  if (it == files_.end()) return kIoFileNotFound;
+  if (it == files_.end()) return dirs_.count(Key(full)) ? kIoAccessDenied : kIoFileNotFound;
+  if (it->second.kind != EntryKind::kRegular) return kIoAccessDenied;
   int id = next_handle_++;
   handles_[id] = Open{Key(full), it->second.data.size(), true};
   f->id = id;
@@ -251,6 +256,16 @@ int FakePlatform::Close(FileHandle* f) {
   if (it == handles_.end()) return kIoBadHandle;
   handles_.erase(it);
   return kIoOk;
+}
+
+bool FakePlatform::EntryExists(const ShortString& name) {
+  std::string key = Key(Normalize(ToStd(name)));
+  return !name.empty() && (files_.count(key) != 0 || dirs_.count(key) != 0);
+}
+
+bool FakePlatform::IsRegularFile(const ShortString& name) {
+  auto it = files_.find(Key(Normalize(ToStd(name))));
+  return it != files_.end() && it->second.kind == EntryKind::kRegular;
 }
 
 int FakePlatform::Erase(const ShortString& name) {

@@ -87,6 +87,8 @@ class FakePlatform : public Platform {
   bool Identify(const ShortString& name, FileIdentity* id) override;
   int Close(FileHandle* f) override;
   int Erase(const ShortString& name) override;
+  bool EntryExists(const ShortString& name) override;
+  bool IsRegularFile(const ShortString& name) override;
   int ClearAttributes(const ShortString& name) override;
   uint8_t FileMode() override { return file_mode_; }
   void SetFileMode(uint8_t mode) override { file_mode_ = mode; }
