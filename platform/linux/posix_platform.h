@@ -103,6 +103,9 @@ class PosixPlatform : public Platform {
 
   int argc_;
   char** argv_;
+  // The full name of the last entry a search gave that is a plain file
+  // itself (no link): opening it needs no test of what it is beforehand.
+  char listed_file_[600] = {0};
   int in_fd_;
   int out_fd_;
   bool out_is_tty_;
