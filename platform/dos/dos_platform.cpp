@@ -186,12 +186,28 @@ int DosPlatform::OpenRead(const ShortString& name, FileHandle* f) {
   return OpenWith(static_cast<uint16_t>(0x3D00 | file_mode_), name, f);
 }
 
+bool DosPlatform::FindExact(const ShortString& name, DirEntry* e) {
+  if (PosChar('*', name) != 0 || PosChar('?', name) != 0) return false;
+  DirSearch s;
+  if (!FindFirst(name, kAttrAnyFile & ~kAttrVolumeId, &s, e)) return false;
+  FindClose(&s);
+  return true;
+}
+
+int DosPlatform::OpenForWrite(uint16_t ax, const ShortString& name, FileHandle* f) {
+  f->id = -1;
+  DirEntry e;
+  // A device would take the writes (and a file of that name cannot exist).
+  if (FindExact(name, &e) && e.kind != EntryKind::kRegular) return kIoAccessDenied;
+  return OpenWith(ax, name, f);
+}
+
 int DosPlatform::Create(const ShortString& name, FileHandle* f) {
-  return OpenWith(0x3C00, name, f);  // CX = 0: no attributes
+  return OpenForWrite(0x3C00, name, f);  // CX = 0: no attributes
 }
 
 int DosPlatform::OpenAppend(const ShortString& name, FileHandle* f) {
-  int rc = OpenWith(0x3D01, name, f);
+  int rc = OpenForWrite(0x3D01, name, f);
   if (rc != kIoOk) return rc;
   RealModeRegs r = RegsAx(0x4202);
   r.ebx = static_cast<uint32_t>(f->id);
@@ -290,6 +306,16 @@ int DosPlatform::Erase(const ShortString& name) {
   r.ds = TransferSegment();
   r.edx = kXferName;
   return Dos(&r);
+}
+
+bool DosPlatform::EntryExists(const ShortString& name) {
+  DirEntry e;
+  return FindExact(name, &e);
+}
+
+bool DosPlatform::IsRegularFile(const ShortString& name) {
+  DirEntry e;
+  return FindExact(name, &e) && e.kind == EntryKind::kRegular;
 }
 
 int DosPlatform::ClearAttributes(const ShortString& name) {

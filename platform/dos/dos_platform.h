@@ -33,8 +33,9 @@ class DosPlatform : public Platform {
   // --- Files ---
   // Opens in the current file-open mode (INT 21h AH=3Dh, AL = the mode).
   int OpenRead(const ShortString& name, FileHandle* f) override;
+  // 5 for a name that a directory, a volume label or a device has.
   int Create(const ShortString& name, FileHandle* f) override;
-  // Opens write-only and moves to the end.
+  // Opens write-only and moves to the end; 5 as Create.
   int OpenAppend(const ShortString& name, FileHandle* f) override;
   // 6 for a bad handle, 150..162 for critical errors, 100 for the rest.
   int Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) override;
@@ -45,6 +46,10 @@ class DosPlatform : public Platform {
   int FileSize(FileHandle f, int64_t* size) override;
   int Close(FileHandle* f) override;
   int Erase(const ShortString& name) override;
+  // A search for exactly Name (no wildcards) finds an entry.
+  bool EntryExists(const ShortString& name) override;
+  // That entry is a file: no directory, volume label or device.
+  bool IsRegularFile(const ShortString& name) override;
   int ClearAttributes(const ShortString& name) override;
   uint8_t FileMode() override { return file_mode_; }
   void SetFileMode(uint8_t mode) override { file_mode_ = mode; }
@@ -112,6 +117,11 @@ class DosPlatform : public Platform {
   // Runs INT 21h with R; 0 or the I/O result of the failure.
   int Dos(RealModeRegs* r);
   int OpenWith(uint16_t ax, const ShortString& name, FileHandle* f);
+  // The entry of exactly Name; false for none and for a name with "*" or
+  // "?".
+  bool FindExact(const ShortString& name, DirEntry* e);
+  // Opens Name for writing with AX unless it is something else than a file.
+  int OpenForWrite(uint16_t ax, const ShortString& name, FileHandle* f);
   bool NextMatch(Search* search, bool first_found, DirEntry* e);
   uint8_t CurrentDrive();
   // "X:\" and the current directory of Drive (0 = A:); "X:\" when the

@@ -168,6 +168,34 @@ TEST_F(DosPlatformTest, ReadAndWriteFailuresGiveTheirResults) {
   p.Close(&f);
 }
 
+TEST_F(DosPlatformTest, EntriesAreToldApartAndOnlyFilesAreWritten) {
+  dos_.AddFile("C:\\WORK\\A.TXT", "abc");
+  dos_.AddFile("C:\\WORK\\HID.DAT", "x", 0x02);
+  DosPlatform& p = Make();
+  struct Row {
+    const char* name;
+    bool exists, regular;
+  };
+  const Row rows[] = {
+      {"A.TXT", true, true},          {"c:\\work\\a.txt", true, true},
+      {"HID.DAT", true, true},        {"NONE.TXT", false, false},
+      {"A.*", false, false},          {"?.TXT", false, false},
+      {"C:\\TOOLS", true, false},     {"CON", true, false},
+      {"C:\\WORK\\NUL.LOG", true, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(p.EntryExists(row.name), row.exists) << row.name;
+    EXPECT_EQ(p.IsRegularFile(row.name), row.regular) << row.name;
+  }
+  FileHandle f;
+  EXPECT_EQ(p.Create("CON", &f), kIoAccessDenied);
+  EXPECT_EQ(p.Create("C:\\TOOLS", &f), kIoAccessDenied);
+  EXPECT_EQ(p.OpenAppend("NUL.LOG", &f), kIoAccessDenied);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(p.OpenAppend("A.TXT", &f), kIoOk);
+  p.Close(&f);
+}
+
 TEST_F(DosPlatformTest, EraseNeedsTheAttributesCleared) {
   dos_.AddFile("C:\\WORK\\LOCKED.COM", "x", 0x27);
   DosPlatform& p = Make();

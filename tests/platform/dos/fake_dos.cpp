@@ -515,6 +515,14 @@ void FakeDos::Int21(RealModeRegs* r) {
       std::string dir = Parent(full);
       std::string pattern = full.substr(full.find_last_of('\\') + 1);
       if (!IsDir(dir)) return Fail(r, 3);
+      // A device name, in any directory and with any extension.
+      std::string base = pattern.substr(0, pattern.find('.'));
+      for (const char* device : {"CON", "NUL", "PRN", "AUX"}) {
+        if (base != device) continue;
+        searches_.push_back({static_cast<uint8_t>(cx), {{base, 0x40, 0}}});
+        FindEntry(r, static_cast<uint32_t>(searches_.size() - 1), 0);
+        return;
+      }
       std::vector<Found> found;
       std::string prefix = dir.size() == 3 ? dir : dir + "\\";
       if (dir.size() > 3) {
