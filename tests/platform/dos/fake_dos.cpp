@@ -216,9 +216,12 @@ bool FakeDos::AddExitRoutine(void (*fn)()) {
 }
 
 void FakeDos::Exit(uint8_t code) {
-  std::vector<void (*)()> routines;
-  routines.swap(exit_routines_);
-  for (auto it = routines.rbegin(); it != routines.rend(); ++it) (*it)();
+  // Nothing on the heap here: the jump below skips every destructor.
+  while (!exit_routines_.empty()) {
+    void (*fn)() = exit_routines_.back();
+    exit_routines_.pop_back();
+    fn();
+  }
   if (!exit_jump_) {
     fprintf(stderr, "FakeDos: program end with exit code %d\n", code);
     abort();
