@@ -10,7 +10,9 @@ file has blocks like
       dos 3.30              DOS version that DOSBox reports (default 5.0)
       files SUBDIR          copies tests/dos/SUBDIR into the DOS drive first
       run PROGRAM ARGS...   the command line (stdout goes to a file)
-      exit N                the exact exit code expected
+      exit N                the exact exit code expected; "exit lost": the
+                            case ends DOSBox itself and gives no result (a
+                            check of the harness's own recovery)
       stdout FILE           expected standard output (FILE in the expected dir)
       screen FILE           expected text of the screen's top rows
       attr ROW COL HEX      expected attribute of a screen cell (from 1)
@@ -51,6 +53,7 @@ class Case:
         self.files = None
         self.run = None
         self.exit = None
+        self.lost = False
         self.stdout = None
         self.screen = None
         self.attrs = []
@@ -78,7 +81,8 @@ def parse_cases(path):
         elif key == "run":
             case.run = value
         elif key == "exit":
-            case.exit = int(value)
+            case.lost = value == "lost"
+            case.exit = None if case.lost else int(value)
         elif key == "stdout":
             case.stdout = value
         elif key == "screen":
@@ -89,7 +93,7 @@ def parse_cases(path):
         else:
             raise SystemExit(f"{path}:{number}: unknown key {key}")
     for case in cases:
-        if case.run is None or case.exit is None:
+        if case.run is None or (case.exit is None and not case.lost):
             raise SystemExit(f"{path}: case {case.name} needs run and exit")
     return cases
 
@@ -216,6 +220,8 @@ def compare_text(what, expected_path, actual_text):
 
 def check_case(case, result, expected_dir):
     code, out, screen = result
+    if case.lost:
+        return [] if code is None else [f"a result (exit code {code}) where none was expected"]
     if code is None:
         return ["no result: the program or DOSBox did not finish"]
     problems = []

@@ -172,6 +172,15 @@ void CheckHeap() {
   DosExit(0);
 }
 
+// A task return without a task (IRETD with the nested-task flag set):
+// DOSBox itself ends at this, so the harness must report the case's result
+// as lost and run the cases after it in a new start.
+[[noreturn]] void LoseTheMachine() {
+  ConWriteLn("Returning from a task that does not exist");
+  asm volatile("pushfl\n\torl $0x4000, (%%esp)\n\tpopfl\n\tiretl" : : : "memory");
+  DosExit(0);
+}
+
 void ExitRoutine() { ConWriteLn("Exit routine: console state restored"); }
 
 [[noreturn]] void CtrlBreak() {
@@ -230,6 +239,8 @@ extern "C" void zerkon_dos_main() {
     OutOfMemory();
   } else if (check == "BREAK") {
     CtrlBreak();
+  } else if (check == "LOSE") {
+    LoseTheMachine();
   } else if (check == "TICKS") {
     CheckTicks();
   } else if (check == "VERSION") {
@@ -238,7 +249,7 @@ extern "C" void zerkon_dos_main() {
   } else if (check == "SCREEN") {
     WriteScreen();
   } else {
-    ConWriteLn("RTCHECK VALUES|HEAP|DIVIDE|SELECTOR|NEW|BREAK|TICKS|VERSION|SCREEN");
+    ConWriteLn("RTCHECK VALUES|HEAP|DIVIDE|SELECTOR|NEW|BREAK|LOSE|TICKS|VERSION|SCREEN");
     DosExit(99);
   }
   DosExit(0);
