@@ -21,6 +21,8 @@ class ConsolePlatform : public Platform {
   int FileSize(FileHandle, int64_t*) override { return kIoBadHandle; }
   int Close(FileHandle* f) override;
   int Erase(const ShortString&) override { return kIoFileNotFound; }
+  bool EntryExists(const ShortString&) override { return false; }
+  bool IsRegularFile(const ShortString&) override { return false; }
   int ClearAttributes(const ShortString&) override { return kIoFileNotFound; }
   uint8_t FileMode() override { return file_mode_; }
   void SetFileMode(uint8_t mode) override { file_mode_ = mode; }
