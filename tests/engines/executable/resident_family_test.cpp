@@ -5,6 +5,7 @@
 #include <string>
 
 #include "identify_fixture.h"
+#include "scanner/identify_chain.h"
 #include "support/kstrings.h"
 
 namespace {
@@ -283,6 +284,21 @@ TEST(IdentifyResidentFamily, CalledIdentifiersComeFirstAndTheirResultsAreCleared
   t.At(1, "3d004b74").Sums({{k16, 5, 0x4391}, {k8, 20, 0x6D73}});
   t.At(60, kFClose).Sums({{k16, 64, 0x0D01}, {k8, 79, 0x69C3}}).Len(120);
   EXPECT_EQ(Resident(t, false), "Tequila");
+}
+
+}  // namespace
+
+namespace {
+
+// The driver is the chain's first step.
+TEST(IdentifyChainStepOne, IsTheResidentFamilyDriver) {
+  ASSERT_NE(kIdentifyChain[0].routine, nullptr);
+  Code c = Handler(kFClose, 1, 0x0D01, 0x69C3);
+  EXPECT_STREQ(RunIdentifyChain(kIdentifyChain, kIdentifyChainSteps, "x.com", c.b.buf, c.b.len, false)
+                   .c_str(),
+               "Digress");
+  Code clean = Handler(kExec1b, 1, 0x52AA, 0x40EE);
+  EXPECT_STREQ(kIdentifyChain[0].routine(clean.b.buf, clean.b.len, false).c_str(), "[TBAV]");
 }
 
 }  // namespace
