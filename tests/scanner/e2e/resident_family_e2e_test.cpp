@@ -49,6 +49,17 @@ TEST_F(ZerkonE2e, ResidentHandlerFamilyIsNamed) {
   EXPECT_EQ(ReportOf("fclose3.com", miss.Com(), {"-heur"}), "Type_FClose.0D01-69C4");
 }
 
+TEST_F(ZerkonE2e, KnownCleanHandlerIsNotReported) {
+  // CMP AX,4B00h / JNZ short with the checksums of the "[TBAV]" tag.
+  Entry clean;
+  clean.At(1, "3d004b75").Sums({{k16, 5, 0x52AA}, {k8, 20, 0x40EE}});
+  EXPECT_EQ(ReportOf("clean.com", clean.Com(), {"-heur"}), "");
+  // The same code with one checksum off is a generic find under -heur.
+  Entry other;
+  other.At(1, "3d004b75").Sums({{k16, 5, 0x52AA}, {k8, 20, 0x40EF}});
+  EXPECT_EQ(ReportOf("other.com", other.Com(), {"-heur"}), "Type_Exec1b.52AA-40EF");
+}
+
 TEST_F(ZerkonE2e, Exec1aFamilyIsNamed) {
   Entry tequila;
   tequila.At(10, "3d004b74").Sums({{k16, 14, 0x4391}, {k8, 29, 0x6D73}});
