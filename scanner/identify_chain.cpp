@@ -1,5 +1,6 @@
 #include "scanner/identify_chain.h"
 
+#include "engines/executable/resident_family.h"
 #include "support/kstrings.h"
 
 namespace {
@@ -9,7 +10,11 @@ constexpr ChainCondition kHeur = ChainCondition::kHeur;
 }  // namespace
 
 const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
-    {1, kAlways, "IdentifyResidentFamily", nullptr, nullptr, nullptr},
+    {1, kAlways, "IdentifyResidentFamily",
+     [](einkilo& buf, uint16_t len, bool heur) {
+       return ShortString(IdentifyResidentFamily(buf, len, heur));
+     },
+     nullptr, nullptr},
     {2, kAlways, "IdentifyEncryptedCom", nullptr, nullptr, nullptr},
     {3, kAlways, "IdentifyDeltaFamily", nullptr, nullptr, nullptr},
     {4, kAlways, "IdentifyCallPopFamily", nullptr, nullptr, nullptr},
