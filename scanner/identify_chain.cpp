@@ -1,11 +1,19 @@
 #include "scanner/identify_chain.h"
 
+#include "engines/executable/fixed_pattern_families.h"
 #include "support/kstrings.h"
 
 namespace {
 constexpr ChainCondition kAlways = ChainCondition::kAlways;
 constexpr ChainCondition kProgramExt = ChainCondition::kProgramExt;
 constexpr ChainCondition kHeur = ChainCondition::kHeur;
+
+// Adapters of the fixed-pattern and decryptor-shape identifiers, the Vienna
+// family and the Natas and Malta tests.
+ShortString StepByOpcodePattern(einkilo& buf, uint16_t entry_len, bool heur) {
+  return IdentifyByOpcodePattern(buf, heur, entry_len);
+}
+ShortString StepManzon(einkilo& buf, uint16_t, bool) { return IdentifyManzon(buf); }
 }  // namespace
 
 const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
@@ -14,15 +22,16 @@ const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {3, kAlways, "IdentifyDeltaFamily", nullptr, nullptr, nullptr},
     {4, kAlways, "IdentifyCallPopFamily", nullptr, nullptr, nullptr},
     {5, kAlways, "IdentifyTrivialFamily", nullptr, nullptr, nullptr},
-    {6, kAlways, "IsCybertech", nullptr, nullptr, "Cybertech"},
-    {7, kAlways, "IdentifyByOpcodePattern", nullptr, nullptr, nullptr},
+    {6, kAlways, "IsCybertech", nullptr, IsCybertech, "Cybertech"},
+    {7, kAlways, "IdentifyByOpcodePattern", StepByOpcodePattern, nullptr, nullptr},
     {8, kAlways, "IdentifyVirogenQux", nullptr, nullptr, nullptr},
     {9, kAlways, "IdentifyViennaFamily", nullptr, nullptr, nullptr},
     {10, kAlways, "IdentifyFamZ", nullptr, nullptr, nullptr},
     {11, kAlways, "IdentifyFamWS", nullptr, nullptr, nullptr},
     {12, kProgramExt, "IdentifyNatas", nullptr, nullptr, nullptr},
-    {13, kProgramExt, "IsHaifa", nullptr, nullptr, "Haifa"},
-    {14, kAlways, "IdentifyManzon", nullptr, nullptr, nullptr},
+    {13, kProgramExt, "IsHaifa", nullptr, IsHaifa, "Haifa"},
+    // Never fires: step 7 asks IdentifyManzon first about the same bytes.
+    {14, kAlways, "IdentifyManzon", StepManzon, nullptr, nullptr},
     {15, kAlways, "IdentifyFileAccessFamily", nullptr, nullptr, nullptr},
     {16, kAlways, "IdentifyRegisterLoop", nullptr, nullptr, nullptr},
     {17, kHeur, "IdentifyStackDecoder", nullptr, nullptr, nullptr},
