@@ -1,5 +1,6 @@
 #include "scanner/identify_chain.h"
 
+#include "engines/executable/decryptor_shape_families.h"
 #include "engines/executable/fixed_pattern_families.h"
 #include "support/kstrings.h"
 
@@ -14,6 +15,14 @@ ShortString StepByOpcodePattern(einkilo& buf, uint16_t entry_len, bool heur) {
   return IdentifyByOpcodePattern(buf, heur, entry_len);
 }
 ShortString StepManzon(einkilo& buf, uint16_t, bool) { return IdentifyManzon(buf); }
+ShortString StepVirogenQux(einkilo& buf, uint16_t, bool heur) {
+  return IdentifyVirogenQux(buf, heur);
+}
+ShortString StepFamZ(einkilo& buf, uint16_t, bool) { return IdentifyFamZ(buf, true); }
+ShortString StepFamWS(einkilo& buf, uint16_t, bool heur) { return IdentifyFamWS(buf, heur); }
+ShortString StepStackDecoder(einkilo& buf, uint16_t, bool heur) {
+  return IdentifyStackDecoder(buf, heur);
+}
 }  // namespace
 
 const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
@@ -24,17 +33,17 @@ const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {5, kAlways, "IdentifyTrivialFamily", nullptr, nullptr, nullptr},
     {6, kAlways, "IsCybertech", nullptr, IsCybertech, "Cybertech"},
     {7, kAlways, "IdentifyByOpcodePattern", StepByOpcodePattern, nullptr, nullptr},
-    {8, kAlways, "IdentifyVirogenQux", nullptr, nullptr, nullptr},
+    {8, kAlways, "IdentifyVirogenQux", StepVirogenQux, nullptr, nullptr},
     {9, kAlways, "IdentifyViennaFamily", nullptr, nullptr, nullptr},
-    {10, kAlways, "IdentifyFamZ", nullptr, nullptr, nullptr},
-    {11, kAlways, "IdentifyFamWS", nullptr, nullptr, nullptr},
+    {10, kAlways, "IdentifyFamZ", StepFamZ, nullptr, nullptr},
+    {11, kAlways, "IdentifyFamWS", StepFamWS, nullptr, nullptr},
     {12, kProgramExt, "IdentifyNatas", nullptr, nullptr, nullptr},
     {13, kProgramExt, "IsHaifa", nullptr, IsHaifa, "Haifa"},
     // Never fires: step 7 asks IdentifyManzon first about the same bytes.
     {14, kAlways, "IdentifyManzon", StepManzon, nullptr, nullptr},
     {15, kAlways, "IdentifyFileAccessFamily", nullptr, nullptr, nullptr},
     {16, kAlways, "IdentifyRegisterLoop", nullptr, nullptr, nullptr},
-    {17, kHeur, "IdentifyStackDecoder", nullptr, nullptr, nullptr},
+    {17, kHeur, "IdentifyStackDecoder", StepStackDecoder, nullptr, nullptr},
     {18, kHeur, "IsMalta", nullptr, nullptr, "Malta"},
 };
 
