@@ -2,6 +2,7 @@
 
 #include "engines/executable/decryptor_shape_families.h"
 #include "engines/executable/fixed_pattern_families.h"
+#include "engines/executable/vienna_family.h"
 #include "support/kstrings.h"
 
 namespace {
@@ -18,6 +19,7 @@ ShortString StepManzon(einkilo& buf, uint16_t, bool) { return IdentifyManzon(buf
 ShortString StepVirogenQux(einkilo& buf, uint16_t, bool heur) {
   return IdentifyVirogenQux(buf, heur);
 }
+ShortString StepVienna(einkilo& buf, uint16_t, bool) { return IdentifyViennaFamily(buf, true); }
 ShortString StepFamZ(einkilo& buf, uint16_t, bool) { return IdentifyFamZ(buf, true); }
 ShortString StepFamWS(einkilo& buf, uint16_t, bool heur) { return IdentifyFamWS(buf, heur); }
 ShortString StepStackDecoder(einkilo& buf, uint16_t, bool heur) {
@@ -34,7 +36,7 @@ const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {6, kAlways, "IsCybertech", nullptr, IsCybertech, "Cybertech"},
     {7, kAlways, "IdentifyByOpcodePattern", StepByOpcodePattern, nullptr, nullptr},
     {8, kAlways, "IdentifyVirogenQux", StepVirogenQux, nullptr, nullptr},
-    {9, kAlways, "IdentifyViennaFamily", nullptr, nullptr, nullptr},
+    {9, kAlways, "IdentifyViennaFamily", StepVienna, nullptr, nullptr},
     {10, kAlways, "IdentifyFamZ", StepFamZ, nullptr, nullptr},
     {11, kAlways, "IdentifyFamWS", StepFamWS, nullptr, nullptr},
     {12, kProgramExt, "IdentifyNatas", nullptr, nullptr, nullptr},
