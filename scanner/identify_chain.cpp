@@ -2,6 +2,7 @@
 
 #include "engines/executable/decryptor_shape_families.h"
 #include "engines/executable/fixed_pattern_families.h"
+#include "engines/executable/natas_malta_tremor.h"
 #include "engines/executable/vienna_family.h"
 #include "support/kstrings.h"
 
@@ -22,6 +23,9 @@ ShortString StepVirogenQux(einkilo& buf, uint16_t, bool heur) {
 ShortString StepVienna(einkilo& buf, uint16_t, bool) { return IdentifyViennaFamily(buf, true); }
 ShortString StepFamZ(einkilo& buf, uint16_t, bool) { return IdentifyFamZ(buf, true); }
 ShortString StepFamWS(einkilo& buf, uint16_t, bool heur) { return IdentifyFamWS(buf, heur); }
+ShortString StepNatas(einkilo& buf, uint16_t entry_len, bool heur) {
+  return IdentifyNatas(buf, entry_len, heur);
+}
 ShortString StepStackDecoder(einkilo& buf, uint16_t, bool heur) {
   return IdentifyStackDecoder(buf, heur);
 }
@@ -39,14 +43,14 @@ const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {9, kAlways, "IdentifyViennaFamily", StepVienna, nullptr, nullptr},
     {10, kAlways, "IdentifyFamZ", StepFamZ, nullptr, nullptr},
     {11, kAlways, "IdentifyFamWS", StepFamWS, nullptr, nullptr},
-    {12, kProgramExt, "IdentifyNatas", nullptr, nullptr, nullptr},
+    {12, kProgramExt, "IdentifyNatas", StepNatas, nullptr, nullptr},
     {13, kProgramExt, "IsHaifa", nullptr, IsHaifa, "Haifa"},
     // Never fires: step 7 asks IdentifyManzon first about the same bytes.
     {14, kAlways, "IdentifyManzon", StepManzon, nullptr, nullptr},
     {15, kAlways, "IdentifyFileAccessFamily", nullptr, nullptr, nullptr},
     {16, kAlways, "IdentifyRegisterLoop", nullptr, nullptr, nullptr},
     {17, kHeur, "IdentifyStackDecoder", StepStackDecoder, nullptr, nullptr},
-    {18, kHeur, "IsMalta", nullptr, nullptr, "Malta"},
+    {18, kHeur, "IsMalta", nullptr, IsMalta, "Malta"},
 };
 
 ShortString RunIdentifyChain(const ChainStep* steps, int count,
