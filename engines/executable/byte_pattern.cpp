@@ -1,11 +1,11 @@
 #include "engines/executable/byte_pattern.h"
 
-bool PatternAt(ByteSpan s, int32_t p, const BytePattern& pat) {
-  for (int i = 0; i < pat.count; ++i) {
-    const PatternByte& b = pat.at[i];
-    int32_t q = p + b.offset;
-    if (q < 1 || q > s.len) return false;
-    if (!b.values.Has(s.data[q - 1])) return false;
-  }
-  return true;
+#include <string.h>
+
+int32_t FindByte(ByteSpan s, int32_t from, int32_t to, uint8_t value) {
+  if (from < 1) from = 1;
+  if (to > s.len) to = s.len;
+  if (from > to) return 0;
+  const void* hit = memchr(s.data + (from - 1), value, static_cast<size_t>(to - from + 1));
+  return hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - s.data) + 1 : 0;
 }

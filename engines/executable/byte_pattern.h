@@ -126,7 +126,18 @@ constexpr BytePattern MakePattern(const char* text) {
 // True when every tested byte of Pat holds at position P of S onwards; a
 // tested byte that would lie outside S makes the pattern not match. An empty
 // pattern matches anywhere.
-bool PatternAt(ByteSpan s, int32_t p, const BytePattern& pat);
+inline bool PatternAt(ByteSpan s, int32_t p, const BytePattern& pat) {
+  for (int i = 0; i < pat.count; ++i) {
+    const PatternByte& b = pat.at[i];
+    int32_t q = p + b.offset;
+    if (q < 1 || q > s.len || !b.values.Has(s.data[q - 1])) return false;
+  }
+  return true;
+}
+
+// The first position from From to To (both inside or clamped to S) whose
+// byte is Value; 0 when there is none.
+int32_t FindByte(ByteSpan s, int32_t from, int32_t to, uint8_t value);
 
 // True when the byte at position P of S is in Set (a position outside S
 // reads as 0).

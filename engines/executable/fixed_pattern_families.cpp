@@ -1,5 +1,7 @@
 #include "engines/executable/fixed_pattern_families.h"
 
+#include <bit>
+
 #include "engines/executable/byte_pattern.h"
 #include "engines/executable/family_table.h"
 #include "support/kstrings.h"
@@ -77,6 +79,28 @@ constexpr OpcodeRow kOpcodeRows[] = {
     {kName, "VComm", MakePattern("8C D1 8B D4 ?? ?? ?? 8E ?? ?? ?? ?? FB 1E"), true, 0x3ABB},
     {OpcodeStep::kFamX, nullptr, MakePattern("8C ?? 8B")},
 };
+
+constexpr int kOpcodeRowCount = sizeof(kOpcodeRows) / sizeof(kOpcodeRows[0]);
+static_assert(kOpcodeRowCount <= 64, "the row index holds one bit per row");
+
+// For each value of the byte at the position tried, the rows that can hold
+// there: those whose byte at offset 0 takes the value, and those that test
+// no byte at offset 0. Bit i is row i, so ascending bits keep the table order.
+struct RowIndex {
+  uint64_t rows[256];
+};
+constexpr RowIndex MakeRowIndex() {
+  RowIndex ix{};
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < kOpcodeRowCount; ++i) {
+      const BytePattern& pat = kOpcodeRows[i].bytes;
+      bool tests_first = pat.count > 0 && pat.at[0].offset == 0;
+      if (!tests_first || pat.at[0].values.Has(static_cast<uint8_t>(b)))
+        ix.rows[b] |= uint64_t{1} << i;
+    }
+  return ix;
+}
+constexpr RowIndex kRowsByFirstByte = MakeRowIndex();
 
 // Tried at position 4 before the table.
 constexpr BytePattern kNoone =
@@ -293,7 +317,8 @@ ShortString IdentifyByOpcodePattern(const einkilo& buf, bool heur, uint16_t len)
   if (PatternAt(s, 4, kNoone)) return ShortString("Noone");
   for (int32_t p = 1; p <= 4; ++p) {
     uint16_t c1 = Sum8x4(s, p + 4);
-    for (const OpcodeRow& row : kOpcodeRows) {
+    for (uint64_t rows = kRowsByFirstByte.rows[s.At(p)]; rows; rows &= rows - 1) {
+      const OpcodeRow& row = kOpcodeRows[std::countr_zero(rows)];
       if (!PatternAt(s, p, row.bytes)) continue;
       if (row.check_c1 && c1 != row.c1) continue;
       RowAnswer a = RowAt(buf, s, p, row, c1, heur, len, &name);

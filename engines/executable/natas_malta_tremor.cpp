@@ -109,8 +109,8 @@ void Apply(const CountDelta& d, Counts* c, int32_t* p) {
 }
 
 bool CriCri(ByteSpan s) {
-  for (int32_t p = kCriCriFrom; p <= kCriCriTo; ++p) {
-    if (!(s.At(p) == 0x8A && s.At(p + 2) == 0x07 && s.At(p + 3) == 0x13 && s.At(p + 5) == 0x30 &&
+  for (int32_t p = kCriCriFrom; (p = FindByte(s, p, kCriCriTo, 0x8A)) != 0; ++p) {
+    if (!(s.At(p + 2) == 0x07 && s.At(p + 3) == 0x13 && s.At(p + 5) == 0x30 &&
           InSet(s, p - 1, kSegmentPrefix) && InSet(s, p + 4, kSegmentPrefix)))
       continue;
     if (p < kCriCriWindow) continue;
