@@ -43,6 +43,10 @@ TEST(IdentifyChainSteps, Conditions) {
   Place(stack, 1, "B8 ?? ?? BB ?? ?? 4B 75 FA");
   EXPECT_EQ(Chain(stack, "s.com", true), "Type_StackDecod.CF10-2E98");
   EXPECT_EQ(Chain(stack, "s.com", false), "");
+  // A known-clean tag ends the chain like a name.
+  EntryBuffer guard;
+  Place(guard, 1, "B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46 75 EF");
+  EXPECT_EQ(Chain(guard, "g.com", true), "[Guard]");
   // Cybertech is named by its step.
   EntryBuffer cyber;
   Place(cyber, 1, "BE ?? ?? B9 ?? ?? BF ?? ?? FC AD ?? ?? ?? AB E2 F0");

@@ -51,11 +51,41 @@ TEST(IdentifyVirogenQux, VirogenStage) {
   }
 }
 
+// Every QUX table row: three MOVs, XOR WORD [SI],..; INC SI; the jump and
+// its displacement give the value.
+TEST(IdentifyVirogenQux, QuxTable) {
+  const struct Row {
+    const char* code;
+    const char* name;
+  } rows[] = {
+      {"B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46 74 FE", "Lezbosex"},
+      {"B8 ?? ?? B9 ?? ?? BE ?? ?? 81 34 ?? ?? 46 74 FF", "V160"},
+      {"B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46 75 C3", "Mithrandir"},
+      {"B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46 75 EF", "[Guard]"},
+      {"B8 ?? ?? BE ?? ?? B8 ?? ?? 81 34 ?? ?? 46 75 FE", "Rasek"},
+      {"B8 ?? ?? BE ?? ?? B9 ?? ?? 81 34 ?? ?? 46 75 FF", "Leech"},
+      {"BC ?? ?? BC ?? ?? B8 ?? ?? 81 34 ?? ?? 46 75 FE", "Weirdo"},
+      {"BC ?? ?? BC ?? ?? BA ?? ?? 81 34 ?? ?? 46 75 FF", "Father_Chris"},
+      {"BC ?? ?? BE ?? ?? BE ?? ?? 81 34 ?? ?? 46 75 FE", "Aga"},
+      {"B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46 E2 8D", "[fp]"},
+      {"B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46 E2 FA", "Stoned"},
+      {"B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46 E2 FE", "[fp]"},
+      {"B8 ?? ?? B8 ?? ?? BA ?? ?? 81 34 ?? ?? 46 E2 FF", "Disnomia"},
+      {"B8 ?? ?? BC ?? ?? BE ?? ?? 81 34 ?? ?? 46 E2 FF", "Flaco"},
+      {"B9 ?? ?? BC ?? ?? BA ?? ?? 81 34 ?? ?? 46 E2 FF", "Skater"},
+      {"BC ?? ?? B8 ?? ?? BC ?? ?? 81 34 ?? ?? 46 E2 FF", "EbbelWoi.QUX"},
+  };
+  for (const Row& r : rows) {
+    EntryBuffer b;
+    Place(b, 1, r.code);
+    EXPECT_EQ(Str(IdentifyVirogenQux(b.buf, false)), r.name) << r.code;
+  }
+}
+
 TEST(IdentifyVirogenQux, QuxStage) {
   const Case cases[] = {
       // NOP, CLD and MOV BX (three-byte junk) are passed over.
       {{{1, "90 B8 ?? ?? FC BB ?? ?? BE ?? ?? B9 ?? ?? 81 34 ?? ?? 46 75 FF"}}, "Leech"},
-      {{{1, "B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46 75 EF"}}, "[Guard]"},
       {{{1, "B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46 75 EE"}}, "Type_QDXQUX.8546"},
       {{{1, "B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46"}, {299, "E2 FA"}}, "Stoned"},
       {{{1, "B8 ?? ?? B8 ?? ?? B8 ?? ?? 81 34 ?? ?? 46"}, {300, "E2 FA"}}, ""},
@@ -83,6 +113,7 @@ TEST(IdentifyVirogenQux, SkipsStopAtTheBufferEnd) {
   EXPECT_EQ(Str(IdentifyVirogenQux(wide.buf, true)), "");
 }
 
+// Every FamZ row whose value is known, then the generic name.
 TEST(IdentifyFamZ, LoopValues) {
   const char* movs = "B8 ?? ?? B9 ?? ?? BE ?? ?? ?? AC";  // MOVs at 1, 4, 7; LODSB at 11
   struct Row {
@@ -90,9 +121,23 @@ TEST(IdentifyFamZ, LoopValues) {
     const char* plain;
     const char* generic;
   } rows[] = {
-      {"03 0D 04 00 E2 F9", "PS_MPC.WeizenBier.E", "PS_MPC.WeizenBier.E"},  // 3E39
+      {"00 07 00 0E E2 F0", "Argyle (Gen-1)", "Argyle (Gen-1)"},  // 07FE
+      {"00 08 04 01 E2 F0", "F-soft", "F-soft"},  // 0931
+      {"01 08 06 02 E2 F0", "Skater", "Skater"},  // 1952
       {"01 0D 0A 0E E2 F0", "PS_MPC.WeizenBier.Death.D", "PS_MPC.WeizenBier.Death.D"},  // 1E9E
+      {"02 07 0F 03 E2 F0", "Skater", "Skater"},  // 28E3
+      {"03 0D 04 09 E2 F0", "PS_MPC.WeizenBier.E", "PS_MPC.WeizenBier.E"},  // 3E39
+      {"03 0D 0C 09 E2 F0", "PS_MPC.WeizenBier.C", "PS_MPC.WeizenBier.C"},  // 3EB9
+      {"07 02 00 0F E2 F0", "Skater", "Skater"},  // 72FF
       {"08 08 0A 0E E2 F0", "Vienna", "Vienna"},  // 899E
+      {"09 03 0D 09 E2 F0", "PS_MPC.WeizenBier.E", "PS_MPC.WeizenBier.E"},  // 94C9
+      {"09 03 0E 01 E2 F0", "PS_MPC.WeizenBier.C", "PS_MPC.WeizenBier.C"},  // 94D1
+      {"0A 0A 06 0D E2 F0", "F-soft", "F-soft"},  // AB5D
+      {"0B 0B 05 0D E2 F0", "F-soft", "F-soft"},  // BC4D
+      {"0D 0A 0C 05 E2 F0", "PS_MPC.WeizenBier.Death.A", "PS_MPC.WeizenBier.Death.A"},  // DBB5
+      {"0D 0D 07 09 E2 F0", "F-soft", "F-soft"},  // DE69
+      {"0F 03 0D 09 E2 F0", "PS_MPC.WeizenBier.Lamer.A", "PS_MPC.WeizenBier.Lamer.A"},  // F4C9
+      {"0F 03 0E 01 E2 F0", "PS_MPC.WeizenBier.Lamer.D", "PS_MPC.WeizenBier.Lamer.D"},  // F4D1
       {"01 02 03 04 E2 F0", "", "Type_FamZ.1324"},
       {"01 02 03 04 E2 EF", "", ""},  // back by more than 16 bytes
   };
@@ -124,17 +169,39 @@ TEST(IdentifyFamZ, ScanWindowAndCrazyChemist) {
   }
 }
 
+// Every FamWS table row, then the generic name and near misses.
 TEST(IdentifyFamWS, LoopValues) {
   struct Row {
     const char* code;
     const char* plain;
     const char* heur;
   } rows[] = {
-      {"B8 00 00 B9 00 00 80 37 00 4F E2 F3", "Monster", "Monster"},
-      {"00 00 B8 00 00 00 80 31 00 81 C7 00 00 E2 FA", "Close", "Close"},
-      {"00 66 B9 00 00 00 00 B9 00 00 00 30 16 81 C6 00 00 E2 FE", "Screaming", "Screaming"},
-      {"00 00 66 BE 00 00 00 00 BA 00 00 00 30 13 81 C7 00 00 00 4E 00 47 75 E5", "Neko", "Neko"},
-      {"B9 00 00 80 30 00 43 43 00 81 EE 00 00 72 FB", "WordSwap", "WordSwap"},
+      {"00 00 B8 00 00 00 30 1A 00 00 00 4F E2 F0", "YAM.Math", "YAM.Math"},  // 0B12
+      {"00 00 B8 00 00 00 30 1A 00 00 00 00 00 00 00 00 00 00 00 4F E2 F0", "Alia", "Alia"},  // 0B32
+      {"00 00 B9 00 00 80 3A 00 81 00 00 00 41 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 4F 75 F0", "EVC", "EVC"},  // 0B91
+      {"00 66 B9 00 00 00 00 00 30 17 00 00 00 4F E2 F0", "Screaming", "Screaming"},  // 0D1A
+      {"00 00 B9 00 00 BA 00 00 00 00 80 3A 00 00 00 46 81 00 00 00 00 00 00 00 00 00 4F 72 F0", "VLAD.Insert", "VLAD.Insert"},  // 12FE
+      {"BF 00 00 00 80 39 00 00 00 4F E2 F0", "Monster", "Monster"},  // 130A
+      {"BF 00 00 00 80 39 00 00 00 00 4F E2 F0", "VLAD.Insert", "VLAD.Insert"},  // 130E
+      {"00 BF 00 00 BA 00 00 80 35 00 00 00 00 00 00 4F E2 F0", "TPVO", "TPVO"},  // 1422
+      {"00 00 BE 00 00 00 80 36 00 4F E2 F0", "Close", "Close"},  // 150A
+      {"00 00 B9 00 00 B9 00 00 80 39 00 4F E2 F0", "Trivial", "Trivial"},  // 1512
+      {"66 BF 00 00 00 00 B9 00 00 80 39 00 00 00 00 00 4F E2 F0", "Avalanche.MJ", "Avalanche.MJ"},  // 1626
+      {"66 BF 00 00 00 00 B9 00 00 80 39 00 00 00 00 00 00 4F E2 F0", "Avalanche.MJ", "Avalanche.MJ"},  // 162A
+      {"00 00 00 00 00 00 00 00 BE 00 00 80 38 00 00 00 4F E2 F0", "PCBB", "PCBB"},  // 1B26
+      {"00 00 00 00 00 00 00 00 BE 00 00 80 38 00 00 00 00 4F E2 F0", "Omt", "Omt"},  // 1B2A
+      {"00 00 00 00 00 00 00 00 00 00 BF 00 00 80 34 00 4F E2 F0", "Monster", "Monster"},  // 1D26
+      {"B8 00 00 30 10 @19 4F @23 4F 72 F0", "Disillusion", "Disillusion"},  // 4352
+      {"00 00 BB 00 00 BA 00 00 30 1B 00 41 00 00 00 00 00 00 00 00 00 00 4F 71 F0", "Neko", "Neko"},  // 524D
+      {"00 00 00 00 00 00 00 00 BE 00 00 BA 00 00 00 00 30 1C 4F 00 00 00 00 00 00 00 00 00 00 4F 71 F0", "Firewalker", "Firewalker"},  // 8349
+      {"B8 00 00 80 3E 00 46 47 00 4F 72 F0", "WordSwap", "WordSwap"},  // 889A
+      {"B9 00 00 80 38 00 4F 4F 70 F0", "WordSwap", "WordSwap"},  // 9170
+      {"B9 00 00 80 38 00 4F 4F 71 F0", "WordSwap", "WordSwap"},  // 9171
+      {"B9 00 00 B9 00 00 00 00 80 34 00 00 00 40 00 00 43 00 00 00 00 00 00 00 00 00 00 4F E2 F0", "WordSwap", "WordSwap"},  // 9172
+      {"B9 00 00 B9 00 00 00 00 80 34 00 00 00 40 00 00 43 00 00 00 00 00 00 00 00 00 00 00 4F E2 F0", "WordSwap", "WordSwap"},  // 9176
+      {"B9 00 00 80 38 00 4F 00 00 4F 73 F0", "WordSwap", "WordSwap"},  // 917B
+      {"B9 00 00 80 38 00 00 46 00 00 00 00 00 00 00 00 00 00 00 00 4F 70 F0", "[zutil]", "[zutil]"},  // 91C4
+      {"00 00 00 00 00 66 B8 00 00 00 00 80 37 00 47 00 4F 71 F0", "Sarov", "Sarov"},  // D295
       {"B8 00 00 B9 00 00 80 37 00 4F 75 F3", "", "Type_FamWS.129D"},
       // A jump before any INC/DEC or 81 does not end the loop.
       {"B8 00 00 B9 00 00 80 37 00 E2 F3", "", ""},

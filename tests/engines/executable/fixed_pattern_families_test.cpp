@@ -217,6 +217,9 @@ TEST(IdentifyByOpcodePattern, FamXTable) {
     const char* heur;
   } rows[] = {
       {"8C C1 8B B8 E7 12 46 D1 FF 66 03 00", "Sentinel", "Sentinel"},
+      {"8C 9C 8B C3 C6 A2 E4 B8 E7 01 02 03", "Peach", "Peach"},
+      {"8C 37 8B 16 01 1F 4C FA 22 03 02 02", "Aurea", "Aurea"},
+      {"8C 58 8B 14 35 C4 1A 57 C8 00 00 01", "Close", "Close"},
       {"8C F6 8B 7E 7B 2B DC 76 8E 02 00 00", "Hall\x94" "chen", "Hall\x94" "chen"},
       // c1 0F2C with c0 95CE instead of Sentinel's 30C9.
       {"8C DE 8B 81 11 20 84 7E FF 16 03 00", "Grace", "Grace"},
@@ -271,8 +274,13 @@ TEST(IdentifyCallTarget, NamesTheCodeAtTheTarget) {
       {"@1 95 FC 5B 2E FF ?? B8 @12 3D", "Diamond", "Diamond"},
       {"@5 93 5D 8B F5 56 B0 ?? B9", "", ""},  // t + 5 is not tried
       // FamE: Sum8x4 of t..t+7 opens it, Sum8x4 of t+4..t+11 names it.
-      {"00 03 01 01 BE BD CC E0 E5 03 02 00", "Screaming Fist.Stranger", "Screaming Fist.Stranger"},
-      {"01 01 02 03 05 2E 3D 9E FF B1 00 01", "Diamond.Damage.New", "Diamond.Damage.New"},
+      {"00 03 03 01 D2 19 32 88 E5 03 02 00", "Screaming Fist.Stranger", "Screaming Fist.Stranger"},
+      {"00 03 03 01 D2 19 32 88 FA 03 02 02", "Ontario", "Ontario"},
+      {"00 03 03 01 D2 19 32 88 FF AF 02 01", "Demand", "Demand"},
+      {"00 03 03 01 D2 19 32 88 FF B3 02 01", "Human Greed", "Human Greed"},
+      {"02 03 00 00 A1 33 6A A2 42 01 02 03", "Vienna.BloodSpill.New", "Vienna.BloodSpill.New"},
+      {"02 03 00 00 A1 33 6A A2 FF 1D 01 01", "Diamond.Damage", "Diamond.Damage"},
+      {"02 03 00 00 A1 33 6A A2 FF 31 00 01", "Diamond.Damage.New", "Diamond.Damage.New"},
       {"00 03 01 01 BE BD CC E0 E5 03 02 01", "", "Type FamE.9979"},
       // A checksum outside the four that open FamE.
       {"00 03 01 02 BE BD CC E0 E5 03 02 00", "", ""},

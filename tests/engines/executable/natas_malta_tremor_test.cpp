@@ -34,8 +34,17 @@ TEST(IdentifyNatas, KeyTableAndGenericNames) {
     Code code;
     const char* name;
   } rows[] = {
-      {{{1, Decryptor("81 C6 EA 08")}}, "Natas.Priest.4738"},  // ADD SI,08EA
-      {{{1, Decryptor("C7 C7 FC 08")}}, "Natas.Never.4774"},
+      // ADD SI,key for every row of the table.
+      {{{1, Decryptor("81 C6 EA 08")}}, "Natas.Priest.4738"},
+      {{{1, Decryptor("81 C6 EB 08")}}, "Natas.Priest.4740"},
+      {{{1, Decryptor("81 C6 EC 08")}}, "Natas.Priest.4742"},
+      {{{1, Decryptor("81 C6 ED 08")}}, "Natas.Priest.4744"},
+      {{{1, Decryptor("81 C6 EE 08")}}, "Natas.Priest.4746"},
+      {{{1, Decryptor("81 C6 EF 08")}}, "Natas.4748"},
+      {{{1, Decryptor("81 C6 FC 08")}}, "Natas.Never.4774"},
+      {{{1, Decryptor("81 C6 02 09")}}, "Natas.Never.4786"},
+      {{{1, Decryptor("81 C6 67 09")}}, "Natas.Never.4988"},
+      {{{1, Decryptor("C7 C7 FC 08")}}, "Natas.Never.4774"},  // MOV DI,08FC
       // The key of the first rule, in the bytes behind position 1.
       {{{1, "BE 02 09 00 B9 00 00 00 46 46 EB 00 EB 00 EB 00 EB 00 EB 00 EB 00 EB 00 EB 00 E2 F0"}},
        "Natas.Never.4786"},
@@ -52,8 +61,8 @@ TEST(IdentifyNatas, KeyTableAndGenericNames) {
     EXPECT_EQ(Str(IdentifyNatas(b.buf, 174, false)), r.name) << r.code[0].second;
     EXPECT_EQ(Str(IdentifyNatas(b.buf, 174, true)), r.name) << r.code[0].second;
   }
-  ShortString note = IdentifyNatas(Build(rows[4].code, 174).buf, 174, false);
-  EXPECT_EQ(note.size(), 40);
+  // The note is exactly 40 characters long.
+  EXPECT_EQ(std::string(rows[12].name).size(), 40u);
 }
 
 TEST(IdentifyNatas, OnlyExactly174Bytes) {

@@ -32,9 +32,16 @@ TEST(IdentifyViennaFamily, FamilyTableAndGenericName) {
   // the byte behind it: the fold of positions 8..19 and 22.
   const Case cases[] = {
       {{{8, "BE 00 01 B9 03 00 A2 A6 A7 23 E7 D0 F3 A4 8F"}}, "Vienna", "Vienna"},  // 006F
-      {{{8, "BE 00 01 B9 03 00 F8 75 7A 1C BE 6E F3 A4 56"}}, "Minsk", "Minsk"},
-      {{{8, "BE 00 01 B9 03 00 B4 EB 89 02 C4 D4 F3 A4 42"}}, "H-Andoromeda", "H-Andoromeda"},
-      {{{8, "BE 00 01 B9 03 00 A3 E6 C8 A0 CC 6E F3 A4 20"}}, "Vienna.BNB", "Vienna.BNB"},
+      {{{8, "BE 00 01 B9 03 00 DC BE B2 C4 D2 DA F3 A4 DF"}}, "Vienna", "Vienna"},  // 0102
+      {{{8, "BE 00 01 B9 03 00 F8 78 21 14 2B C6 F3 A4 44"}}, "Vienna", "Vienna"},  // 0301
+      {{{8, "BE 00 01 B9 03 00 1E BB 22 E4 A4 DD F3 A4 6F"}}, "Vienna", "Vienna"},  // 03AE
+      {{{8, "BE 00 01 B9 03 00 F8 75 7A 1C BE 6E F3 A4 56"}}, "Minsk", "Minsk"},  // 040C
+      {{{8, "BE 00 01 B9 03 00 AE 29 1C 47 F0 67 F3 A4 5A"}}, "H-Andoromeda", "H-Andoromeda"},  // 0DAE
+      {{{8, "BE 00 01 B9 03 00 C1 96 81 F4 A1 3B F3 A4 33"}}, "H-Andoromeda", "H-Andoromeda"},  // 1020
+      {{{8, "BE 00 01 B9 03 00 C7 DA CF AC 22 F0 F3 A4 FC"}}, "H-Andoromeda", "H-Andoromeda"},  // 2079
+      {{{8, "BE 00 01 B9 03 00 79 6C 2C E1 64 16 F3 A4 AF"}}, "H-Andoromeda", "H-Andoromeda"},  // 3CBC
+      {{{8, "BE 00 01 B9 03 00 B4 EB 89 02 C4 D4 F3 A4 42"}}, "H-Andoromeda", "H-Andoromeda"},  // BB25
+      {{{8, "BE 00 01 B9 03 00 A3 E6 C8 A0 CC 6E F3 A4 20"}}, "Vienna.BNB", "Vienna.BNB"},  // FF50
       {{{8, "BE 00 01 B9 03 00 A2 A6 A7 23 E7 D0 F3 A4 90"}}, "", "Type_FamVienna.[1C60]"},
       // Without MOV CX in front: no REP MOVSB is accepted.
       {{{8, "BE 00 01 90 03 00 A2 A6 A7 23 E7 D0 F3 A4 8F"}}, "", ""},
