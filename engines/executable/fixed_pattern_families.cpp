@@ -83,21 +83,31 @@ constexpr OpcodeRow kOpcodeRows[] = {
 constexpr int kOpcodeRowCount = sizeof(kOpcodeRows) / sizeof(kOpcodeRows[0]);
 static_assert(kOpcodeRowCount <= 64, "the row index holds one bit per row");
 
-// For each value of the byte at the position tried, the rows that can hold
-// there: those whose byte at offset 0 takes the value, and those that test
-// no byte at offset 0. Bit i is row i, so ascending bits keep the table order.
+// The rows that can hold at a position, found by lookups instead of a test
+// of every row: each row is filed under the offset of its first tested byte
+// and the values that byte takes, so the candidates at P are the union, over
+// those offsets O, of the rows filed under O and the byte at P + O. Bit i is
+// row i, so ascending bits keep the table order.
+constexpr int kMaxFirstOffsets = 8;
 struct RowIndex {
-  uint64_t rows[256];
+  int offsets = 0;
+  uint8_t offset[kMaxFirstOffsets] = {};
+  uint64_t rows[kMaxFirstOffsets][256] = {};
 };
 constexpr RowIndex MakeRowIndex() {
-  RowIndex ix{};
-  for (int b = 0; b < 256; ++b)
-    for (int i = 0; i < kOpcodeRowCount; ++i) {
-      const BytePattern& pat = kOpcodeRows[i].bytes;
-      bool tests_first = pat.count > 0 && pat.at[0].offset == 0;
-      if (!tests_first || pat.at[0].values.Has(static_cast<uint8_t>(b)))
-        ix.rows[b] |= uint64_t{1} << i;
+  RowIndex ix;
+  for (int i = 0; i < kOpcodeRowCount; ++i) {
+    const BytePattern& pat = kOpcodeRows[i].bytes;
+    if (pat.count == 0) MalformedPatternText();
+    int o = 0;
+    while (o < ix.offsets && ix.offset[o] != pat.at[0].offset) ++o;
+    if (o == ix.offsets) {
+      if (ix.offsets == kMaxFirstOffsets) MalformedPatternText();
+      ix.offset[ix.offsets++] = pat.at[0].offset;
     }
+    for (int b = 0; b < 256; ++b)
+      if (pat.at[0].values.Has(static_cast<uint8_t>(b))) ix.rows[o][b] |= uint64_t{1} << i;
+  }
   return ix;
 }
 constexpr RowIndex kRowsByFirstByte = MakeRowIndex();
@@ -317,7 +327,10 @@ ShortString IdentifyByOpcodePattern(const einkilo& buf, bool heur, uint16_t len)
   if (PatternAt(s, 4, kNoone)) return ShortString("Noone");
   for (int32_t p = 1; p <= 4; ++p) {
     uint16_t c1 = Sum8x4(s, p + 4);
-    for (uint64_t rows = kRowsByFirstByte.rows[s.At(p)]; rows; rows &= rows - 1) {
+    uint64_t candidates = 0;
+    for (int o = 0; o < kRowsByFirstByte.offsets; ++o)
+      candidates |= kRowsByFirstByte.rows[o][s.At(p + kRowsByFirstByte.offset[o])];
+    for (uint64_t rows = candidates; rows; rows &= rows - 1) {
       const OpcodeRow& row = kOpcodeRows[std::countr_zero(rows)];
       if (!PatternAt(s, p, row.bytes)) continue;
       if (row.check_c1 && c1 != row.c1) continue;
