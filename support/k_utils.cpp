@@ -20,13 +20,6 @@ bool IsDirEnd(uint8_t c) {
   return c == '/';
 }
 
-// N in two digits, "0" in front below 10.
-ShortString TwoDigits(int n) {
-  ShortString s = IntToStr(n);
-  if (n < 10) s = "0" + s;
-  return s;
-}
-
 // N right-aligned in width 2 and cut to two characters; the leading blank
 // becomes "0" below 10.
 ShortString MinSecField(uint16_t n) {
