@@ -245,6 +245,13 @@ void RomanDigit(ShortString& r, int d, char one, char five, char ten) {
 
 }  // namespace
 
+int HexDigitValue(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 ShortString TwoDigits(uint16_t n) {
   ShortString s = IntToStr(n);
   if (n < 10) s = "0" + s;

@@ -66,6 +66,8 @@ extern const char* const DayNames[8];
 // The Soundex digits of A..Z.
 extern const char SoundexCodes[27];
 
+// The value of the hex digit C (either case), -1 when C is none.
+int HexDigitValue(uint8_t c);
 // N in decimal, at least two digits ("0" in front below 10).
 ShortString TwoDigits(uint16_t n);
 // Characters below 33 kept, every other c replaced by taOEMANSI[c].
