@@ -421,7 +421,8 @@ int FakePlatform::MkDir(const ShortString& path) {
   if (dirs_.count(Key(full)) || files_.count(Key(full))) return kIoAccessDenied;
   size_t cut = full.find_last_of(kPathSep);
   std::string parent = (cut == 0 || (kDosBuild && cut == 2)) ? full.substr(0, cut + 1) : full.substr(0, cut);
-  if (!dirs_.count(Key(parent))) return kIoPathNotFound;
+  bool root = parent == full.substr(0, kDosBuild ? 3 : 1);
+  if (!root && !dirs_.count(Key(parent))) return kIoPathNotFound;
   AddDir(full);
   return kIoOk;
 }
