@@ -778,7 +778,8 @@ bool PosixPlatform::ReadLine(ShortString* line) {
       break;
     }
     got_any = true;
-    if (c == '\n' || c == '\r') {
+    if (c == '\n') {
+      if (line->Last() == '\r') line->SetLength(line->size() - 1);
       column_ = 1;
       ++row_;
       return true;

@@ -107,7 +107,8 @@ class PosixPlatform : public Platform {
   // Foreground and background as escape sequences; 7 resets the terminal's
   // own colours.
   void SetTextAttr(uint8_t attr) override;
-  // A line of the input in the terminal's line mode (echoed), cut at 255.
+  // A line of the input in the terminal's line mode (echoed), up to LF, a
+  // CR before the LF dropped; cut at 255.
   bool ReadLine(ShortString* line) override;
   bool KeyboardEnded() override { return in_closed_; }
 
