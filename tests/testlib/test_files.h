@@ -28,4 +28,30 @@ inline std::string HexKey(const std::string& data) {
   return k;
 }
 
+// A .COM program whose first instruction, a near JMP (E9h 00h 00h), goes
+// to Code right behind it: entry offset 3. Padded with NOPs to at least
+// Size bytes so that the file is read like any program.
+inline std::string ComFile(const std::string& code, size_t size = 64) {
+  std::string d = std::string("\xE9\x00\x00", 3) + code;
+  if (d.size() < size) d.append(size - d.size(), '\x90');
+  return d;
+}
+
+// Bytes from hex digit pairs, blanks between them ignored ("B4 4B CD 21").
+inline std::string HexBytes(const std::string& hex) {
+  auto nibble = [](char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+  };
+  std::string d;
+  for (size_t i = 0; i < hex.size();) {
+    if (hex[i] == ' ') {
+      ++i;
+      continue;
+    }
+    d += static_cast<char>(nibble(hex[i]) * 16 + nibble(hex[i + 1]));
+    i += 2;
+  }
+  return d;
+}
+
 #endif  // ZERKON_TESTS_TESTLIB_TEST_FILES_H_
