@@ -822,12 +822,21 @@ int PosixPlatform::Exec(const ShortString& program, const ShortString& tail) {
   return kIoOk;
 }
 
+int PosixPlatform::TerminalRows() {
+  struct winsize ws;
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+  return 24;
+}
+
+int PosixPlatform::CursorRow() {
+  if (!out_is_tty_) return row_;
+  int rows = TerminalRows();
+  return row_ > rows ? rows : row_;
+}
+
 void PosixPlatform::GotoXY(int x, int y) {
   if (!out_is_tty_) return;
-  int rows = 24;
-  struct winsize ws;
-  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) rows = ws.ws_row;
-  if (x < 1 || y < 1 || x > WindowWidth() || y > rows) return;
+  if (x < 1 || y < 1 || x > WindowWidth() || y > TerminalRows()) return;
   char esc[16];
   int n = snprintf(esc, sizeof(esc), "\x1b[%d;%dH", y, x);
   Append(esc, n);

@@ -107,8 +107,9 @@ class PosixPlatform : public Platform {
   // Positions the cursor with an escape sequence when the console is a
   // terminal (within its columns and rows); nothing otherwise.
   void GotoXY(int x, int y) override;
-  // The row as far as the program moved the cursor (from 1 at the start).
-  int CursorRow() override { return row_; }
+  // The row as far as the program moved the cursor (from 1 at the start);
+  // on a terminal at most its last row, where the screen scrolls.
+  int CursorRow() override;
   uint8_t TextAttr() override { return attr_; }
   // Foreground and background as escape sequences; 7 resets the terminal's
   // own colours.
@@ -125,6 +126,8 @@ class PosixPlatform : public Platform {
   // Ends what the console changed on the terminal (colour, input mode).
   void RestoreConsole();
   bool EnterRawInput();
+  // The terminal's rows; 24 when it does not say.
+  int TerminalRows();
   void FindProgram(const char* argv0);
   void SetProgramPath(const char* path);
   bool NextMatch(Search* search, DirEntry* e);
