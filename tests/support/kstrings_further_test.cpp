@@ -95,7 +95,7 @@ TEST(KStringsSubstringTest, SplitAtSpaceTakesTheHeadOff) {
     EXPECT_EQ(Str(SplitAtSpace(s, static_cast<uint8_t>(c.n))), c.head);
     EXPECT_EQ(Str(s), c.rest);
   }
-  ShortString long_one = SS(std::string(254, 'x') + " ");
+  ShortString long_one = CharStr('x', 254) + " ";
   EXPECT_EQ(SplitAtSpace(long_one, 255).size(), 255);
   EXPECT_TRUE(long_one.empty());
 }
