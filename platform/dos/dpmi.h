@@ -15,7 +15,10 @@ struct RealModeRegs {
 };
 
 // Calls real-mode interrupt Vector with Regs (in and out); false when the
-// call could not be made.
+// call could not be made. The call runs on the host's real-mode stack (SS
+// and SP are set to 0), with interrupts on and the trap and direction flags
+// off. A Ctrl-Break or Ctrl-C seen meanwhile ends the program afterwards
+// through DosExit(255).
 bool RealModeInterrupt(uint8_t vector, RealModeRegs* regs);
 
 // A transfer buffer below 1 MiB for DOS calls that take a real-mode pointer:

@@ -12,7 +12,9 @@ file has blocks like
                             build) into the DOS drive first
       before COMMAND        a command run just before the program
       run PROGRAM ARGS...   the command line (stdout goes to a file)
-      exit N                the exact exit code expected
+      exit N                the exact exit code expected; "exit lost": the
+                            case ends DOSBox itself and gives no result (a
+                            check of the harness's own recovery)
       stdout FILE           expected standard output (FILE in the expected dir)
       screen FILE           expected text of the screen's top rows
       attr ROW COL HEX      expected attribute of a screen cell (from 1)
@@ -58,6 +60,7 @@ class Case:
         self.files = None
         self.run = None
         self.exit = None
+        self.lost = False
         self.stdout = None
         self.screen = None
         self.attrs = []
@@ -98,7 +101,8 @@ def parse_cases(path):
         elif key == "run":
             case.run = value
         elif key == "exit":
-            case.exit = int(value)
+            case.lost = value == "lost"
+            case.exit = None if case.lost else int(value)
         elif key == "stdout":
             case.stdout = value
         elif key == "screen":
@@ -109,7 +113,7 @@ def parse_cases(path):
         else:
             raise SystemExit(f"{path}:{number}: unknown key {key}")
     for case in cases:
-        if case.run is None or case.exit is None:
+        if case.run is None or (case.exit is None and not case.lost):
             raise SystemExit(f"{path}: case {case.name} needs run and exit")
     return cases
 
@@ -264,6 +268,8 @@ def compare_dos_text(what, expected_path, data):
 
 def check_case(case, result, expected_dir):
     code, out, screen, after = result
+    if case.lost:
+        return [] if code is None else [f"a result (exit code {code}) where none was expected"]
     if code is None:
         return ["no result: the program or DOSBox did not finish"]
     problems = []

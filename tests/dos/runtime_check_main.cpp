@@ -20,6 +20,10 @@
 extern "C" {
 extern char rtcheck_divide_insn[];
 extern char rtcheck_selector_insn[];
+// start16.asm: the load segment and the vectors as they were at the start.
+extern uint16_t dos_load_segment;
+extern uint32_t dos_saved_vectors[3];
+extern uint8_t dos_hooked_vectors[3];
 }
 
 namespace {
@@ -172,6 +176,30 @@ void CheckHeap() {
   DosExit(0);
 }
 
+// A task return without a task (IRETD with the nested-task flag set):
+// DOSBox itself ends at this, so the harness must report the case's result
+// as lost and run the cases after it in a new start.
+[[noreturn]] void LoseTheMachine() {
+  ConWriteLn("Returning from a task that does not exist");
+  asm volatile("pushfl\n\torl $0x4000, (%%esp)\n\tpopfl\n\tiretl" : : : "memory");
+  DosExit(0);
+}
+
+// The runtime's Ctrl-Break, Ctrl-C and critical-error vectors: taken while
+// the program runs, and, as found at its start, not left behind by the
+// program that ran before at the same place.
+void CheckVectors() {
+  const uint8_t* ivt = LowMemory(0);
+  for (int i = 0; i < 3; ++i) {
+    const uint8_t v = dos_hooked_vectors[i];
+    const uint16_t now = static_cast<uint16_t>(ivt[v * 4 + 2] | (ivt[v * 4 + 3] << 8));
+    const uint16_t before = static_cast<uint16_t>(dos_saved_vectors[i] >> 16);
+    ConWriteLn("Vector " + IntToHex(v, 2) + "h: the program's own now: " +
+               ShortString(now == dos_load_segment ? "yes" : "NO") + ", at the start: " +
+               ShortString(before == dos_load_segment ? "LEFT OVER" : "another"));
+  }
+}
+
 void ExitRoutine() { ConWriteLn("Exit routine: console state restored"); }
 
 [[noreturn]] void CtrlBreak() {
@@ -230,6 +258,10 @@ extern "C" void zerkon_dos_main() {
     OutOfMemory();
   } else if (check == "BREAK") {
     CtrlBreak();
+  } else if (check == "LOSE") {
+    LoseTheMachine();
+  } else if (check == "VECTORS") {
+    CheckVectors();
   } else if (check == "TICKS") {
     CheckTicks();
   } else if (check == "VERSION") {
@@ -238,7 +270,7 @@ extern "C" void zerkon_dos_main() {
   } else if (check == "SCREEN") {
     WriteScreen();
   } else {
-    ConWriteLn("RTCHECK VALUES|HEAP|DIVIDE|SELECTOR|NEW|BREAK|TICKS|VERSION|SCREEN");
+    ConWriteLn("RTCHECK VALUES|HEAP|DIVIDE|SELECTOR|NEW|BREAK|LOSE|VECTORS|TICKS|VERSION|SCREEN");
     DosExit(99);
   }
   DosExit(0);

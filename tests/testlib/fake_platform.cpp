@@ -16,22 +16,35 @@ bool IsSep(char c) { return c == '/' || (kDosBuild && c == '\\'); }
 // Wildcard match of a name against a mask with "*" and "?"; in the DOS build
 // case-insensitive, and "*.*" matches names without a dot too.
 bool Match(const char* mask, const char* name) {
-  if (*mask == 0) return *name == 0;
-  if (*mask == '*') {
-    if (kDosBuild && mask[1] == '.' && mask[2] == '*' && mask[3] == 0) return true;
-    for (const char* n = name;; ++n) {
-      if (Match(mask + 1, n)) return true;
-      if (*n == 0) return false;
+  auto fold = [](char c) {
+    return kDosBuild ? static_cast<char>(toupper(static_cast<unsigned char>(c))) : c;
+  };
+  auto any_rest = [](const char* m) { return kDosBuild && strcmp(m, "*.*") == 0; };
+  // Greedy: a mismatch goes back to the last "*", which then takes one more
+  // character; time linear in the name for each "*".
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  for (;;) {
+    if (*mask == '*') {
+      if (any_rest(mask)) return true;
+      star = mask++;
+      resume = name;
+    } else if (*name == 0) {
+      while (*mask == '*') {
+        if (any_rest(mask)) return true;
+        ++mask;
+      }
+      return *mask == 0;
+    } else if (*mask != 0 && (*mask == '?' || fold(*mask) == fold(*name))) {
+      ++mask;
+      ++name;
+    } else if (star) {
+      mask = star + 1;
+      name = ++resume;
+    } else {
+      return false;
     }
   }
-  if (*name == 0) return false;
-  char a = *mask, b = *name;
-  if (kDosBuild) {
-    a = static_cast<char>(toupper(static_cast<unsigned char>(a)));
-    b = static_cast<char>(toupper(static_cast<unsigned char>(b)));
-  }
-  if (a != '?' && a != b) return false;
-  return Match(mask + 1, name + 1);
 }
 
 }  // namespace
@@ -403,14 +416,19 @@ void FakePlatform::GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint
 void FakePlatform::ConsoleWrite(const char* s, int n) {
   for (int i = 0; i < n; ++i) {
     console_.push_back(s[i]);
-    if (s[i] == '\n' || s[i] == '\r')
+    if (s[i] == '\n' || s[i] == '\r') {
       column_ = 1;
-    else
+      if (s[i] == '\n') ++row_;
+    } else {
+      if (row_ >= 1 && row_ <= 25 && column_ >= 1 && column_ <= 80)
+        screen_[row_ - 1][column_ - 1] = s[i];
       ++column_;
+    }
   }
 }
 
 void FakePlatform::SetTextColor(uint8_t color) {
+  attr_ = static_cast<uint8_t>((attr_ & 0xF0) | (color & 15));
   if (markers_) console_ += "<c " + std::to_string(color) + ">";
 }
 
@@ -426,3 +444,70 @@ uint8_t FakePlatform::ReadKey() {
 }
 
 void FakePlatform::Delay(uint16_t ms) { tones_.push_back({sound_hz_, ms}); }
+
+int FakePlatform::OpenWrite(const ShortString& name, FileHandle* f) {
+  f->id = -1;
+  std::string full = Normalize(ToStd(name));
+  auto it = files_.find(Key(full));
+  if (it == files_.end()) return kIoFileNotFound;
+  int id = next_handle_++;
+  handles_[id] = Open{Key(full), 0, true};
+  f->id = id;
+  return kIoOk;
+}
+
+int FakePlatform::MkDir(const ShortString& path) {
+  std::string p = ToStd(path);
+  mkdirs_.push_back(p);
+  // A bare drive ("C:") or an empty path is no directory to make.
+  if (p.empty() || (kDosBuild && p.size() == 2 && p[1] == ':')) return kIoPathNotFound;
+  std::string full = Normalize(p);
+  if (dirs_.count(Key(full)) || files_.count(Key(full))) return kIoAccessDenied;
+  size_t cut = full.find_last_of(kPathSep);
+  std::string parent = (cut == 0 || (kDosBuild && cut == 2)) ? full.substr(0, cut + 1) : full.substr(0, cut);
+  bool root = parent == full.substr(0, kDosBuild ? 3 : 1);
+  if (!root && !dirs_.count(Key(parent))) return kIoPathNotFound;
+  AddDir(full);
+  return kIoOk;
+}
+
+int FakePlatform::Exec(const ShortString& program, const ShortString& tail) {
+  execs_.push_back({ToStd(program), ToStd(tail)});
+  return exec_result_;
+}
+
+void FakePlatform::VideoBios(uint16_t* ax, uint16_t* bx) {
+  if (*ax == 0x1A00 && vga_) {
+    *ax = 0x001A;
+    *bx = 0x0008;
+  } else if ((*ax >> 8) == 0x12 && (*bx & 0xFF) == 0x10 && ega_) {
+    *bx = 0x0003;
+  }
+}
+
+void FakePlatform::SetTextMode(uint8_t mode) {
+  text_mode_ = mode;
+  if (markers_) console_ += "<mode " + std::to_string(mode) + ">";
+}
+
+void FakePlatform::GotoXY(int x, int y) {
+  if (x < 1 || y < 1 || x > width_ || y > 25) return;
+  column_ = x;
+  row_ = y;
+  if (markers_) console_ += "<xy " + std::to_string(x) + "," + std::to_string(y) + ">";
+}
+
+void FakePlatform::SetTextAttr(uint8_t attr) {
+  attr_ = attr;
+  if (markers_) console_ += "<a " + std::to_string(attr) + ">";
+}
+
+bool FakePlatform::ReadLine(ShortString* line) {
+  line->Clear();
+  if (lines_.empty()) return false;
+  *line = ShortString(lines_.front().data(), lines_.front().size());
+  lines_.erase(lines_.begin());
+  column_ = 1;
+  ++row_;
+  return true;
+}
