@@ -178,6 +178,25 @@ TEST_F(ZerkonE2e, ProgramStartedThroughALinkFindsItsSignatureFiles) {
   }
 }
 
+TEST_F(ZerkonE2e, ScriptOfMoreThanTwoGigabytesWithoutLineEnds) {
+  // One line of more than 2^31 bytes: every read step is counted, and the
+  // counters must neither overflow nor make the scan slower than one pass.
+  const std::string huge = Tree("huge.vbs");
+  WriteFile(huge, "");
+  ASSERT_EQ(truncate(huge.c_str(), (int64_t{2} << 30) + 4096), 0);
+  auto start = std::chrono::steady_clock::now();
+  RunResult r = RunProgram(program_, {tree_, "-log"}, work_,
+                           {"PATH=" + root_ + "/nowhere", "PWD=" + work_, "TERM=dumb"}, 600);
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::vector<std::string> lines = ScreenLines(r.out);
+  EXPECT_TRUE(HasLine(lines, "| Files checked ............................          1  2.048 MB"))
+      << r.out;
+  EXPECT_NE(ReadFile(work_ + "/zerkon.log").find("/End of Logfile/"), std::string::npos);
+  RecordProperty("seconds", std::to_string(seconds));
+}
+
 // The program on a pseudo terminal, as the foreground job of a shell-like
 // session leader that waits for it (so that a stop really stops it).
 class TerminalRun {
