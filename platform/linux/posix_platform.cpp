@@ -42,11 +42,11 @@ TerminalState g_term;
 PosixPlatform* g_active = nullptr;
 bool g_exit_handler = false;
 
-// The signals whose default action ends the program; SIGTSTP, which stops
-// it, is handled as well.
 // The DOS colour of plain text (light grey).
 constexpr uint8_t kNormalColour = 7;
 
+// The signals whose default action ends the program; SIGTSTP, which stops
+// it, is handled as well.
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
                              SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
 
