@@ -56,6 +56,20 @@ struct DirEntry {
   EntryKind kind = EntryKind::kRegular;
 };
 
+// What tells one state of a file from another: a file whose identity is
+// unchanged holds the same bytes.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t mtime_sec = 0;
+  int64_t mtime_nsec = 0;
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           mtime_sec == o.mtime_sec && mtime_nsec == o.mtime_nsec;
+  }
+};
+
 // An open file; id < 0 is no file.
 struct FileHandle {
   int32_t id = -1;
@@ -89,6 +103,13 @@ class Platform {
   virtual int Seek(FileHandle f, int64_t pos) = 0;
   // *Size receives the size of the open file F in bytes.
   virtual int FileSize(FileHandle f, int64_t* size) = 0;
+  // *Id receives the identity of the file Name; false when the system
+  // cannot tell one (then a caller must read the file anew to know it).
+  virtual bool Identify(const ShortString& name, FileIdentity* id) {
+    (void)name;
+    (void)id;
+    return false;
+  }
   // Closes F (which then is no file).
   virtual int Close(FileHandle* f) = 0;
   // Removes the file Name.

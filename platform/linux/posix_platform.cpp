@@ -279,17 +279,20 @@ void PosixPlatform::SetProgramPath(const char* path) {
 int PosixPlatform::OpenRead(const ShortString& name, FileHandle* f) {
   f->id = -1;
   struct stat st;
-  if (stat(name.c_str(), &st) != 0) return DosError(errno);
-  if (!S_ISREG(st.st_mode)) return kIoAccessDenied;
-  // Non-blocking, so that a FIFO put in the file's place cannot stop us.
+  // Never open what is no plain file (a device may act on being opened),
+  // unless the directory search has just shown that it is one.
+  if (strcmp(name.c_str(), listed_file_) != 0) {
+    if (stat(name.c_str(), &st) != 0) return DosError(errno);
+    if (!S_ISREG(st.st_mode)) return kIoAccessDenied;
+  }
+  // Non-blocking, so that a FIFO put in the file's place cannot stop us;
+  // reads of a regular file never block, so the flag can stay.
   int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return DosError(errno);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kIoAccessDenied;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   f->id = fd;
   return kIoOk;
 }
@@ -335,17 +338,17 @@ int PosixPlatform::OpenAppend(const ShortString& name, FileHandle* f) {
 int PosixPlatform::Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) {
   *got = 0;
   if (!f.IsOpen()) return kIoBadHandle;
-  char* p = static_cast<char*>(buf);
-  while (*got < count) {
-    ssize_t n = read(f.id, p + *got, count - *got);
+  // Only plain files are opened for reading: a short read is the end of
+  // the file, so one read call answers.
+  for (;;) {
+    ssize_t n = read(f.id, buf, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno == EBADF ? kIoBadHandle : kIoReadError;
     }
-    if (n == 0) break;
-    *got += static_cast<uint32_t>(n);
+    *got = static_cast<uint32_t>(n);
+    return kIoOk;
   }
-  return kIoOk;
 }
 
 int PosixPlatform::Write(FileHandle f, const void* buf, uint32_t count) {
@@ -378,6 +381,17 @@ int PosixPlatform::FileSize(FileHandle f, int64_t* size) {
   if (fstat(f.id, &st) != 0) return DosError(errno);
   *size = static_cast<int64_t>(st.st_size);
   return kIoOk;
+}
+
+bool PosixPlatform::Identify(const ShortString& name, FileIdentity* id) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return false;
+  id->device = static_cast<uint64_t>(st.st_dev);
+  id->inode = static_cast<uint64_t>(st.st_ino);
+  id->size = static_cast<int64_t>(st.st_size);
+  id->mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+  id->mtime_nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return true;
 }
 
 int PosixPlatform::Close(FileHandle* f) {
@@ -501,9 +515,11 @@ bool PosixPlatform::NextMatch(Search* search, DirEntry* e) {
     if (lstat(full, &st) != 0) continue;
     DirEntry entry;
     entry.name = name;
+    listed_file_[0] = 0;
     if (S_ISREG(st.st_mode)) {
       entry.kind = EntryKind::kRegular;
       entry.size = st.st_size;
+      strcpy(listed_file_, full);
     } else if (S_ISDIR(st.st_mode)) {
       entry.kind = EntryKind::kDirectory;
       entry.attr = kAttrDirectory;
@@ -716,7 +732,9 @@ bool PosixPlatform::EnterRawInput() {
 }
 
 bool PosixPlatform::KeyPressed() {
-  FlushConsole();
+  // Asked before every file: the status line is shown at once on a
+  // terminal; other output goes out in full buffers.
+  if (out_is_tty_) FlushConsole();
   if (in_closed_ || !EnterRawInput()) return false;
   pollfd p;
   p.fd = in_fd_;

@@ -37,6 +37,7 @@ class PosixPlatform : public Platform {
   int Write(FileHandle f, const void* buf, uint32_t count) override;
   int Seek(FileHandle f, int64_t pos) override;
   int FileSize(FileHandle f, int64_t* size) override;
+  bool Identify(const ShortString& name, FileIdentity* id) override;
   int Close(FileHandle* f) override;
   int Erase(const ShortString& name) override;
   bool EntryExists(const ShortString& name) override;
@@ -105,6 +106,9 @@ class PosixPlatform : public Platform {
 
   int argc_;
   char** argv_;
+  // The full name of the last entry a search gave that is a plain file
+  // itself (no link): opening it needs no test of what it is beforehand.
+  char listed_file_[600] = {0};
   int in_fd_;
   int out_fd_;
   bool out_is_tty_;

@@ -96,6 +96,7 @@ FakePlatform::File& FakePlatform::AddFile(const std::string& path, const std::st
   File& f = files_[Key(full)];
   f = File();
   f.data = data;
+  f.version = ++changes_;
   names_[Key(full)] = full;
   return f;
 }
@@ -174,6 +175,7 @@ int FakePlatform::Create(const ShortString& name, FileHandle* f) {
     return kIoAccessDenied;
   File& file = files_[Key(full)];
   file.data.clear();
+  file.version = ++changes_;
   names_[Key(full)] = full;
   int id = next_handle_++;
   handles_[id] = Open{Key(full), 0, true};
@@ -210,7 +212,9 @@ int FakePlatform::Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) {
 int FakePlatform::Write(FileHandle f, const void* buf, uint32_t count) {
   auto it = handles_.find(f.id);
   if (it == handles_.end() || !it->second.writable) return kIoBadHandle;
-  std::string& data = files_[it->second.path].data;
+  File& file = files_[it->second.path];
+  file.version = ++changes_;
+  std::string& data = file.data;
   size_t pos = it->second.pos;
   if (data.size() < pos + count) data.resize(pos + count);
   memcpy(&data[pos], buf, count);
@@ -232,6 +236,18 @@ int FakePlatform::FileSize(FileHandle f, int64_t* size) {
   if (it == handles_.end()) return kIoBadHandle;
   *size = static_cast<int64_t>(files_[it->second.path].data.size());
   return kIoOk;
+}
+
+bool FakePlatform::Identify(const ShortString& name, FileIdentity* id) {
+  if (!identify_) return false;
+  auto it = files_.find(Key(Normalize(ToStd(name))));
+  if (it == files_.end()) return false;
+  id->device = 1;
+  id->inode = std::hash<std::string>()(it->first);
+  id->size = static_cast<int64_t>(it->second.data.size());
+  id->mtime_sec = 0;
+  id->mtime_nsec = static_cast<int64_t>(it->second.version);
+  return true;
 }
 
 int FakePlatform::Close(FileHandle* f) {
