@@ -197,6 +197,18 @@ TEST_F(ZerkonE2e, ScriptOfMoreThanTwoGigabytesWithoutLineEnds) {
   RecordProperty("seconds", std::to_string(seconds));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerTakesFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerTakesFaults = true;
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+
 // The program on a pseudo terminal, as the foreground job of a shell-like
 // session leader that waits for it (so that a stop really stops it).
 class TerminalRun {
@@ -355,7 +367,11 @@ TEST_F(ZerkonE2e, TerminalModeIsRestoredWhileStoppedAndAfterAFatalSignal) {
     EXPECT_EQ(t.Wait(), 9);
     EXPECT_TRUE(t.Cooked());
   }
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
+  // In a sanitizer build the sanitizer's own handlers take the faults (the
+  // program leaves handlers it finds as they are); SIGABRT stays ours.
+  std::vector<int> fatal = {SIGABRT};
+  if (!kSanitizerTakesFaults) fatal.insert(fatal.end(), {SIGSEGV, SIGBUS, SIGFPE});
+  for (int sig : fatal) {
     TerminalRun t(program_, {tree_}, work_, env);
     ASSERT_TRUE(t.Started());
     t.ReadUntil("Hit ENTER to quit");
