@@ -128,6 +128,46 @@ void DosConsole::Write(const char* s, int n) {
   }
 }
 
+void DosConsole::WriteText(const char* s, int n) {
+  if (kind_ == Kind::kStdout && !stdout_is_screen_) {
+    Write(s, n);
+    return;
+  }
+  char shown[128];
+  while (n > 0) {
+    int k = n < static_cast<int>(sizeof(shown)) ? n : static_cast<int>(sizeof(shown));
+    for (int i = 0; i < k; ++i) {
+      uint8_t c = static_cast<uint8_t>(s[i]);
+      shown[i] = (c < 0x20 || c == 0x7F) ? '?' : s[i];
+    }
+    Write(shown, k);
+    s += k;
+    n -= k;
+  }
+}
+
+void DosConsole::MoveTo(int col, int row) {
+  if (col < 0 || col >= cols_ || row < 0 || row >= rows_) return;
+  if (kind_ == Kind::kStdout) Flush();
+  col_ = col;
+  row_ = row;
+  uint8_t* cursor = LowMemory(kBiosCursors + 2u * (page_ & 7));
+  cursor[0] = static_cast<uint8_t>(col_);
+  cursor[1] = static_cast<uint8_t>(row_);
+  cursor_moved_ = true;
+  if (kind_ != Kind::kScreen) {
+    RealModeRegs r = RegsAx(0x0200);
+    r.ebx = static_cast<uint32_t>(page_) << 8;
+    r.edx = static_cast<uint32_t>(row_) << 8 | static_cast<uint32_t>(col_);
+    Video(&r);
+  }
+}
+
+int DosConsole::Row() const {
+  if (kind_ == Kind::kScreen) return row_ + 1;
+  return *LowMemory(kBiosCursors + 2u * (page_ & 7) + 1) + 1;
+}
+
 void DosConsole::SetColor(uint8_t color) {
   attr_ = static_cast<uint8_t>((attr_ & 0x70) | (color & 0x0F));
 }

@@ -17,6 +17,10 @@ class DosConsole {
   // Writes N bytes: CR, LF, backspace and bell act as on a terminal, every
   // other byte is shown as its glyph; the screen scrolls at its bottom.
   void Write(const char* s, int n);
+  // Writes N bytes of text: where the output would act on a control
+  // character (the screen, or handle 1 that is the console device), each
+  // one (codes below 20h and 7Fh) is shown as "?".
+  void WriteText(const char* s, int n);
   // Foreground colour 0..15; the background stays.
   void SetColor(uint8_t color);
   // Blanks the screen line from the cursor to its end (cursor stays).
@@ -34,8 +38,13 @@ class DosConsole {
   // the rest of the cursor's line blanked in it.
   void Restore();
 
-  // The current text attribute (tests).
+  // The text attribute (background * 16 + foreground).
   uint8_t Attribute() const { return attr_; }
+  void SetAttribute(uint8_t attr) { attr_ = attr; }
+  // Moves the cursor to 0-based Col, Row; ignored outside the screen.
+  void MoveTo(int col, int row);
+  // The cursor's row, from 1.
+  int Row() const;
 
  private:
   enum class Kind : uint8_t { kScreen, kBios, kStdout };

@@ -613,3 +613,77 @@ uint16_t DosPlatform::DosVersion() {
   RealModeInterrupt(0x21, &r);
   return static_cast<uint16_t>(Lo(r.eax) * 100 + Hi(r.eax));
 }
+
+// --- Further services ---
+
+int DosPlatform::OpenWrite(const ShortString& name, FileHandle* f) {
+  return OpenForWrite(0x3D01, name, f);
+}
+
+int DosPlatform::MkDir(const ShortString& path) {
+  if (!PutName(path)) return kIoPathNotFound;
+  RealModeRegs r = RegsAx(0x3900);
+  r.ds = TransferSegment();
+  r.edx = kXferName;
+  return Dos(&r);
+}
+
+bool DosPlatform::DiskSpace(uint8_t drive, int64_t* size, int64_t* free) {
+  RealModeRegs r = RegsAx(0x3600);
+  r.edx = drive;
+  if (!RealModeInterrupt(0x21, &r) || Word(r.eax) == 0xFFFF) return false;
+  int64_t cluster = static_cast<int64_t>(Word(r.eax)) * Word(r.ecx);  // sectors * bytes
+  *size = cluster * Word(r.edx);
+  *free = cluster * Word(r.ebx);
+  return true;
+}
+
+int64_t DosPlatform::DiskSize(uint8_t drive) {
+  int64_t size, free;
+  return DiskSpace(drive, &size, &free) ? size : -1;
+}
+
+int64_t DosPlatform::DiskFree(uint8_t drive) {
+  int64_t size, free;
+  return DiskSpace(drive, &size, &free) ? free : -1;
+}
+
+void DosPlatform::VideoBios(uint16_t* ax, uint16_t* bx) {
+  console_.Sync();
+  RealModeRegs r = RegsAx(*ax);
+  r.ebx = *bx;
+  if (!RealModeInterrupt(0x10, &r)) return;
+  *ax = Word(r.eax);
+  *bx = Word(r.ebx);
+}
+
+void DosPlatform::SetTextMode(uint8_t mode) {
+  console_.Sync();
+  RealModeRegs r = RegsAx(mode);
+  RealModeInterrupt(0x10, &r);
+  uint8_t attr = console_.Attribute();
+  console_.Init();
+  console_.SetAttribute(attr);
+}
+
+bool DosPlatform::ReadLine(ShortString* line) {
+  line->Clear();
+  for (;;) {
+    uint8_t key = ReadKey();
+    if (key == 0) {
+      ReadKey();  // an extended key: its scan code is dropped
+    } else if (key == '\r') {
+      ConsoleControl("\r\n", 2);
+      return true;
+    } else if (key == 8) {
+      if (!line->empty()) {
+        line->SetLength(line->size() - 1);
+        ConsoleControl("\b \b", 3);
+      }
+    } else if (line->size() < ShortString::kMax) {
+      line->Append(key);
+      char c = static_cast<char>(key);
+      ConsoleWrite(&c, 1);
+    }
+  }
+}

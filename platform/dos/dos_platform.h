@@ -82,7 +82,9 @@ class DosPlatform : public Platform {
   void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hundredths) override;
 
   // --- Console ---
-  void ConsoleWrite(const char* s, int n) override { console_.Write(s, n); }
+  // Control characters show as "?" where the console would act on them.
+  void ConsoleWrite(const char* s, int n) override { console_.WriteText(s, n); }
+  void ConsoleControl(const char* s, int n) override { console_.Write(s, n); }
   void SetTextColor(uint8_t color) override { console_.SetColor(color); }
   void ClearToEol() override { console_.ClearToEol(); }
   int CursorColumn() override { return console_.Column(); }
@@ -99,6 +101,25 @@ class DosPlatform : public Platform {
 
   // --- DOS only ---
   uint16_t DosVersion() override;
+
+  // --- Further services ---
+  // INT 21h AH=3Dh, write only.
+  int OpenWrite(const ShortString& name, FileHandle* f) override;
+  // INT 21h AH=39h.
+  int MkDir(const ShortString& path) override;
+  // INT 21h AH=36h; -1 for a drive that does not exist.
+  int64_t DiskSize(uint8_t drive) override;
+  int64_t DiskFree(uint8_t drive) override;
+  void VideoBios(uint16_t* ax, uint16_t* bx) override;
+  // INT 10h AH=00h, then the console reads the screen anew.
+  void SetTextMode(uint8_t mode) override;
+  // The text window is the whole screen.
+  void GotoXY(int x, int y) override { console_.MoveTo(x - 1, y - 1); }
+  int CursorRow() override { return console_.Row(); }
+  uint8_t TextAttr() override { return console_.Attribute(); }
+  void SetTextAttr(uint8_t attr) override { console_.SetAttribute(attr); }
+  // Keys up to Enter, each shown as typed; backspace takes one back.
+  bool ReadLine(ShortString* line) override;
 
   static constexpr int kMaxSearches = 64;
 
@@ -127,6 +148,9 @@ class DosPlatform : public Platform {
   // "X:\" and the current directory of Drive (0 = A:); "X:\" when the
   // drive does not exist.
   ShortString DriveDir(uint8_t drive);
+  // INT 21h AH=36h for Drive: *Size and *Free in bytes; false when the
+  // drive does not exist.
+  bool DiskSpace(uint8_t drive, int64_t* size, int64_t* free);
 
   DosConsole console_;
   uint8_t file_mode_ = kFileModeReadWrite;

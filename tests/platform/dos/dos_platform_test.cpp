@@ -411,12 +411,12 @@ TEST_F(DosPlatformTest, StatusLineIsOverwrittenAndCleared) {
   DosPlatform& p = Make();
   p.ConsoleWrite("C:\\A\\VERY\\LONG\\STATUS\\LINE.EXE  ", 31);
   p.ClearToEol();
-  p.ConsoleWrite("\r", 1);
+  p.ConsoleControl("\r", 1);
   p.SetTextColor(15);
   p.ConsoleWrite("C:\\A\\X.EXE", 10);
   p.ClearToEol();
   p.SetTextColor(12);
-  p.ConsoleWrite("Found\r\n", 7);
+  p.ConsoleControl("Found\r\n", 7);
   EXPECT_EQ(dos_.ScreenLine(0), "C:\\A\\X.EXEFound");
   EXPECT_EQ(dos_.ScreenAttr(0, 20), 0x0F);  // cleared in the colour then in force
   EXPECT_EQ(dos_.ScreenAttr(0, 10), 0x0C);
@@ -425,13 +425,33 @@ TEST_F(DosPlatformTest, StatusLineIsOverwrittenAndCleared) {
   EXPECT_EQ(dos_.ScreenLine(1), "next");
 }
 
+TEST_F(DosPlatformTest, TextShowsControlCharactersWhereTheConsoleWouldActOnThem) {
+  const std::string text = "a\rb\nc\x07" "d\x1b" "e\x7f";
+  {
+    DosPlatform& p = Make();
+    p.ConsoleWrite(text.data(), static_cast<int>(text.size()));
+    EXPECT_EQ(dos_.ScreenLine(0), "a?b?c?d?e?");
+    EXPECT_EQ(dos_.Bells(), 0);
+    ASSERT_TRUE(p.UseStandardOutput());  // handle 1 is the console device
+    p.ConsoleWrite(text.data(), static_cast<int>(text.size()));
+    p.CloseConsole();
+    EXPECT_EQ(dos_.Stdout(), "a?b?c?d?e?");
+  }
+  dos_.SetStdoutInfo(0x0002);  // a file: the bytes go as they are
+  DosPlatform& p = Make();
+  ASSERT_TRUE(p.UseStandardOutput());
+  p.ConsoleWrite(text.data(), static_cast<int>(text.size()));
+  p.CloseConsole();
+  EXPECT_EQ(dos_.Stdout(), "a?b?c?d?e?" + text);
+}
+
 TEST_F(DosPlatformTest, ConsoleWrapsScrollsAndRingsTheBell) {
   dos_.SetCursor(24, 0);
   DosPlatform& p = Make();
-  p.ConsoleWrite("last\r\nnext", 10);
+  p.ConsoleControl("last\r\nnext", 10);
   EXPECT_EQ(dos_.ScreenLine(23), "last");
   EXPECT_EQ(dos_.ScreenLine(24), "next");
-  p.ConsoleWrite("\r\n", 2);
+  p.ConsoleControl("\r\n", 2);
   std::string full(85, 'x');
   p.ConsoleWrite(full.data(), 85);
   EXPECT_EQ(dos_.ScreenLine(21), "last");
@@ -439,10 +459,10 @@ TEST_F(DosPlatformTest, ConsoleWrapsScrollsAndRingsTheBell) {
   EXPECT_EQ(dos_.ScreenLine(23), std::string(80, 'x'));
   EXPECT_EQ(dos_.ScreenLine(24), "xxxxx");
   EXPECT_EQ(p.CursorColumn(), 6);
-  p.ConsoleWrite("\r\nab\b-\x07!", 8);
+  p.ConsoleControl("\r\nab\b-\x07!", 8);
   EXPECT_EQ(dos_.ScreenLine(24), "a-!");
   EXPECT_EQ(dos_.Bells(), 1);
-  p.ConsoleWrite("\b\b\b\b\b", 5);
+  p.ConsoleControl("\b\b\b\b\b", 5);
   EXPECT_EQ(p.CursorColumn(), 1);
 }
 
@@ -451,7 +471,7 @@ TEST_F(DosPlatformTest, ScreenModesGiveWidthAndVideoSegment) {
     dos_.SetVideo(1, 40, 25);
     DosPlatform& p = Make();
     EXPECT_EQ(p.WindowWidth(), 40);
-    p.ConsoleWrite("\r\n", 2);
+    p.ConsoleControl("\r\n", 2);
     p.ConsoleWrite("hi", 2);
     EXPECT_EQ(dos_.Memory()[0xB8000 + 80], 'h');
   }
@@ -467,19 +487,19 @@ TEST_F(DosPlatformTest, ScreenModesGiveWidthAndVideoSegment) {
     dos_.SetCursor(0, 0);
     DosPlatform& p = Make();
     p.SetTextColor(14);
-    p.ConsoleWrite("vga\r\n", 5);
+    p.ConsoleControl("vga\r\n", 5);
     EXPECT_EQ(dos_.BiosTty(), "vga\r\n");
   }
 }
 
 TEST_F(DosPlatformTest, StandardOutputSwitchWritesThroughHandleOne) {
   DosPlatform& p = Make();
-  p.ConsoleWrite("screen\r\n", 8);
+  p.ConsoleControl("screen\r\n", 8);
   ASSERT_TRUE(p.UseStandardOutput());
   p.SetTextColor(12);
   std::string text;
   for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\r\n";
-  p.ConsoleWrite(text.data(), static_cast<int>(text.size()));
+  p.ConsoleControl(text.data(), static_cast<int>(text.size()));
   p.ConsoleWrite("status", 6);
   EXPECT_EQ(p.CursorColumn(), 7);
   p.CloseConsole();
@@ -512,6 +532,41 @@ TEST_F(DosPlatformTest, NoStandardOutputHandle) {
   EXPECT_FALSE(p.UseStandardOutput());
   p.ConsoleWrite("still here", 10);
   EXPECT_EQ(dos_.ScreenLine(0), "still here");
+}
+
+TEST_F(DosPlatformTest, FurtherServices) {
+  dos_.AddFile("C:\\WORK\\OLD.DAT", "abcdef");
+  DosPlatform& p = Make();
+  FileHandle f;
+  ASSERT_EQ(p.OpenWrite("OLD.DAT", &f), kIoOk);  // at its start, not cut
+  ASSERT_EQ(p.Write(f, "XY", 2), kIoOk);
+  p.Close(&f);
+  EXPECT_EQ(dos_.FileData("C:\\WORK\\OLD.DAT"), "XYcdef");
+  EXPECT_EQ(p.OpenWrite("NEW.DAT", &f), kIoFileNotFound);
+  EXPECT_EQ(p.OpenWrite("CON", &f), kIoAccessDenied);
+  EXPECT_EQ(p.MkDir("NEWDIR"), kIoOk);
+  EXPECT_EQ(p.ChDir("NEWDIR"), kIoOk);
+  EXPECT_EQ(p.MkDir("C:\\NODIR\\SUB"), kIoPathNotFound);
+
+  p.SetTextAttr(0x1E);
+  EXPECT_EQ(p.TextAttr(), 0x1E);
+  p.GotoXY(10, 5);
+  p.ConsoleWrite("x", 1);
+  EXPECT_EQ(dos_.ScreenChar(4, 9), 'x');
+  EXPECT_EQ(dos_.ScreenAttr(4, 9), 0x1E);
+  EXPECT_EQ(p.CursorRow(), 5);
+  EXPECT_EQ(p.CursorColumn(), 11);
+  p.GotoXY(81, 1);  // outside the window: ignored
+  EXPECT_EQ(p.CursorColumn(), 11);
+
+  const uint8_t keys[] = {'a', 'x', 8, 'b'};
+  for (uint8_t k : keys) dos_.PushKey(k);
+  dos_.PushKey(0, 0x48);  // an extended key is no character
+  dos_.PushKey('\r', 0x1C);
+  ShortString line;
+  EXPECT_TRUE(p.ReadLine(&line));
+  EXPECT_EQ(Str(line), "ab");
+  EXPECT_EQ(p.CursorRow(), 6);
 }
 
 TEST_F(DosPlatformTest, KeyPressedLeavesTheKeyInTheBuffer) {
@@ -560,7 +615,7 @@ TEST_F(DosPlatformTest, ClockVersionSpeakerAndDelay) {
 TEST_F(DosPlatformTest, ExitFlushesTheConsoleFirst) {
   DosPlatform& p = Make();
   ASSERT_TRUE(p.UseStandardOutput());
-  p.ConsoleWrite("bye\r\n", 5);
+  p.ConsoleControl("bye\r\n", 5);
   EXPECT_EQ(dos_.ExpectExit([&] { p.Exit(5); }), 5);
   EXPECT_EQ(dos_.Stdout(), "bye\r\n");
 }
@@ -576,7 +631,7 @@ TEST_F(DosPlatformTest, AnyEndOfTheProgramRestoresTheConsole) {
   {
     DosPlatform& p = Make();
     p.SetTextColor(12);
-    p.ConsoleWrite("status line\r", 12);
+    p.ConsoleControl("status line\r", 12);
     EXPECT_EQ(dos_.ExpectExit([] { DosExit(255); }), 255);
     EXPECT_EQ(dos_.ScreenLine(0), "");
     EXPECT_EQ(dos_.ScreenAttr(0, 0), 0x07);

@@ -430,6 +430,13 @@ void FakeDos::Int21(RealModeRegs* r) {
       r->eax = static_cast<uint32_t>(h);
       return;
     }
+    case 0x39: {
+      std::string full = Full(CString(r->ds, dx));
+      if (full.empty() || !IsDir(Parent(full))) return Fail(r, 3);
+      if (IsDir(full) || files_.count(full)) return Fail(r, 5);
+      dirs_.insert(full);
+      return;
+    }
     case 0x3E:
       if (!handles_.erase(bx)) return Fail(r, 6);
       return;
