@@ -898,7 +898,9 @@ void OutOfMemoryScreen(const ShortString& module) {
   Sys().SetTextMode(3);
   Sys().SetTextAttr(15);
   ConWriteLn();
-  ConWriteLn("Runtime error found in modul: " + module + static_cast<char>(kBell));
+  ConWrite("Runtime error found in modul: " + module);
+  ConWriteControl(kBell);
+  ConWriteLn();
   ConWriteLn("Error: Not enough memory to start this program properly!");
   ConWriteLn();
   ConWriteLn("Laufzeitfehler: Nicht gen\x81gend Arbeitsspeicher vorhanden!");
