@@ -1,5 +1,6 @@
 #include "scanner/identify_chain.h"
 
+#include "engines/executable/file_access_family.h"
 #include "support/kstrings.h"
 
 namespace {
@@ -23,7 +24,7 @@ const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {12, kProgramExt, "IdentifyNatas", nullptr, nullptr, nullptr},
     {13, kProgramExt, "IsHaifa", nullptr, nullptr, "Haifa"},
     {14, kAlways, "IdentifyManzon", nullptr, nullptr, nullptr},
-    {15, kAlways, "IdentifyFileAccessFamily", nullptr, nullptr, nullptr},
+    {15, kAlways, "IdentifyFileAccessFamily", FileAccessChainStep, nullptr, nullptr},
     {16, kAlways, "IdentifyRegisterLoop", nullptr, nullptr, nullptr},
     {17, kHeur, "IdentifyStackDecoder", nullptr, nullptr, nullptr},
     {18, kHeur, "IsMalta", nullptr, nullptr, "Malta"},
