@@ -1,5 +1,6 @@
 #include "scanner/identify_chain.h"
 
+#include "engines/executable/encrypted_com.h"
 #include "engines/executable/file_access_family.h"
 #include "support/kstrings.h"
 
@@ -11,7 +12,7 @@ constexpr ChainCondition kHeur = ChainCondition::kHeur;
 
 const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {1, kAlways, "IdentifyResidentFamily", nullptr, nullptr, nullptr},
-    {2, kAlways, "IdentifyEncryptedCom", nullptr, nullptr, nullptr},
+    {2, kAlways, "IdentifyEncryptedCom", EncryptedComChainStep, nullptr, nullptr},
     {3, kAlways, "IdentifyDeltaFamily", nullptr, nullptr, nullptr},
     {4, kAlways, "IdentifyCallPopFamily", nullptr, nullptr, nullptr},
     {5, kAlways, "IdentifyTrivialFamily", nullptr, nullptr, nullptr},
