@@ -2,6 +2,7 @@
 
 #include "engines/executable/encrypted_com.h"
 #include "engines/executable/file_access_family.h"
+#include "engines/executable/register_loop.h"
 #include "support/kstrings.h"
 
 namespace {
@@ -26,7 +27,7 @@ const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {13, kProgramExt, "IsHaifa", nullptr, nullptr, "Haifa"},
     {14, kAlways, "IdentifyManzon", nullptr, nullptr, nullptr},
     {15, kAlways, "IdentifyFileAccessFamily", FileAccessChainStep, nullptr, nullptr},
-    {16, kAlways, "IdentifyRegisterLoop", nullptr, nullptr, nullptr},
+    {16, kAlways, "IdentifyRegisterLoop", RegisterLoopChainStep, nullptr, nullptr},
     {17, kHeur, "IdentifyStackDecoder", nullptr, nullptr, nullptr},
     {18, kHeur, "IsMalta", nullptr, nullptr, "Malta"},
 };
