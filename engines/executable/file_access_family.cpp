@@ -1,5 +1,7 @@
 #include "engines/executable/file_access_family.h"
 
+#include <string.h>
+
 #include "support/kstrings.h"
 
 namespace {
@@ -203,8 +205,87 @@ uint16_t SearchFrom(ByteSpan entry, const char* hex, int32_t x, uint16_t window)
   return pos;
 }
 
+// The first searches of the groups that scan the whole read (from position
+// 1, window EntryLen), made together in one pass over the buffer: what each
+// would return, without a scan of the buffer per group.
+constexpr int kMaxFirstSearches = 8;
+constexpr int kMaxPatternBytes = 16;
+
+struct FirstSearches {
+  int count = 0;
+  const char* hex[kMaxFirstSearches];
+  uint8_t bytes[kMaxFirstSearches][kMaxPatternBytes];
+  int n[kMaxFirstSearches];
+  uint16_t found[kMaxFirstSearches];  // the position behind the first match, 0 for none
+
+  // The index of Hex among the searches, -1 when it is none of them.
+  int IndexOf(const char* hex_text) const {
+    for (int k = 0; k < count; ++k)
+      if (strcmp(hex[k], hex_text) == 0) return k;
+    return -1;
+  }
+};
+
+bool IsWholeReadSearch(const Search& s) {
+  return s.from == From::kStart && s.window == 0 && s.alt_hex == nullptr;
+}
+
+// Whether the N bytes of Pattern stand at position I of Entry, wholly inside it.
+bool MatchesAt(ByteSpan entry, int32_t i, const uint8_t* pattern, int n) {
+  if (i + n - 1 > entry.len) return false;
+  for (int j = 0; j < n; ++j)
+    if (entry.At(i + j) != pattern[j]) return false;
+  return true;
+}
+
+// Runs every group's first search when it scans the whole read: the lowest
+// match starting at positions 1 .. EntryLen - 1, as FindHexPattern finds it.
+void RunFirstSearches(ByteSpan entry, uint16_t entry_len, FirstSearches* fs) {
+  // Per byte value: 1 when it begins a pattern, 2 when it is a pattern's
+  // second byte.
+  uint8_t role[256] = {};
+  for (const Group& g : kGroups) {
+    const Search& s = g.searches[0];
+    if (!IsWholeReadSearch(s) || fs->IndexOf(s.hex) >= 0 || fs->count == kMaxFirstSearches)
+      continue;
+    int k = fs->count++;
+    fs->hex[k] = s.hex;
+    int n = 0;
+    for (const char* h = s.hex; h[0] && h[1] && n < kMaxPatternBytes; h += 2)
+      fs->bytes[k][n++] = static_cast<uint8_t>(HexValue(h[0]) * 16 + HexValue(h[1]));
+    fs->n[k] = n;
+    fs->found[k] = 0;
+    role[fs->bytes[k][0]] |= 1;
+    role[fs->bytes[k][1]] |= 2;
+  }
+  int32_t last = entry_len - 1;
+  if (last > entry.len) last = entry.len;
+  int left = fs->count;
+  for (int32_t i = 1; i <= last;) {
+    // Every pattern has two bytes or more: when the next byte is neither a
+    // second nor a first byte, no match starts here or there.
+    while (i + 2 <= last && role[entry.At(i + 1)] == 0 && role[entry.At(i + 3)] == 0) i += 4;
+    uint8_t next = role[entry.At(i + 1)];
+    if (next == 0) {
+      i += 2;
+      continue;
+    }
+    uint8_t b = entry.At(i);
+    if ((next & 2) && (role[b] & 1)) {
+      for (int k = 0; k < fs->count; ++k) {
+        if (fs->found[k] || fs->bytes[k][0] != b || !MatchesAt(entry, i, fs->bytes[k], fs->n[k]))
+          continue;
+        fs->found[k] = static_cast<uint16_t>(i + fs->n[k]);
+        if (--left == 0) return;
+      }
+    }
+    ++i;
+  }
+}
+
 // Runs the searches of Group; true when all succeed, with *P1 as they leave it.
-bool GroupFound(const Group& group, ByteSpan entry, uint16_t entry_len, int32_t* p1) {
+bool GroupFound(const Group& group, ByteSpan entry, uint16_t entry_len,
+                const FirstSearches& first, int32_t* p1) {
   int32_t pos1 = 0, pos2 = 0;
   for (int i = 0; i < group.search_count; ++i) {
     const Search& s = group.searches[i];
@@ -216,8 +297,14 @@ bool GroupFound(const Group& group, ByteSpan entry, uint16_t entry_len, int32_t*
       case From::kP1: x = pos1; break;
     }
     uint16_t window = s.window ? s.window : entry_len;
-    uint16_t found = SearchFrom(entry, s.hex, x, window);
-    if (!found && s.alt_hex) found = SearchFrom(entry, s.alt_hex, x, window);
+    uint16_t found = 0;
+    int k = i == 0 && IsWholeReadSearch(s) ? first.IndexOf(s.hex) : -1;
+    if (k >= 0) {
+      found = first.found[k];
+    } else {
+      found = SearchFrom(entry, s.hex, x, window);
+      if (!found && s.alt_hex) found = SearchFrom(entry, s.alt_hex, x, window);
+    }
     if (!found) return false;
     if (s.keeps == Keeps::kP1) pos1 = found;
     if (s.keeps == Keeps::kP2) pos2 = found;
@@ -283,9 +370,11 @@ ShortString DecideH(ByteSpan entry, uint16_t entry_len, uint16_t c, bool heur) {
 ShortString IdentifyFileAccessFamily(ByteSpan entry, uint16_t entry_len, bool heur) {
   ShortString result;
   if (entry_len < 8) return result;
+  FirstSearches first;
+  RunFirstSearches(entry, entry_len, &first);
   for (const Group& group : kGroups) {
     int32_t p1 = 0;
-    if (!GroupFound(group, entry, entry_len, &p1)) continue;
+    if (!GroupFound(group, entry, entry_len, first, &p1)) continue;
     int32_t at = p1 + group.sum_offset;
     uint16_t c = group.sum == SumKind::kSum16x2 ? Sum16x2(entry, at) : Sum8x4(entry, at);
     switch (group.id) {

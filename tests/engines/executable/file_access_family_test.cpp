@@ -204,6 +204,27 @@ TEST(FileAccessFamily, FirstGroupFoundDecidesEvenWhenEmpty) {
   EXPECT_EQ(Identify(b, true), "Type_File1b.00AB");
 }
 
+TEST(FileAccessFamily, FirstTriggerSearchOverTheWholeRead) {
+  // Found wherever it starts, whatever byte stands before it.
+  for (int pos = 1; pos <= 40; ++pos) {
+    for (uint8_t before : {0x00, 0xB8, 0x20, 0x12, 0xB4}) {
+      EntryBuffer b;
+      PutGroupF(b, pos, 0x87DA).Len(200);
+      if (pos > 1) b.buf[pos - 2] = before;
+      EXPECT_EQ(Identify(b, false), "Rain") << pos << " " << int(before);
+    }
+  }
+  // Match starts run to EntryLen - 1; the bytes behind may lie past EntryLen.
+  EntryBuffer late;
+  PutGroupF(late, 100, 0x87DA);
+  EXPECT_EQ(Identify(EntryBuffer(late).Len(101), false), "Rain");
+  EXPECT_EQ(Identify(EntryBuffer(late).Len(100), false), "");
+  // The lowest match gives P1, even when its followers are missing.
+  EntryBuffer twice;
+  PutGroupF(twice, 100, 0x87DA).Hex(1, "B8 20 12").Len(200);
+  EXPECT_EQ(Identify(twice, true), "");
+}
+
 TEST(FileAccessFamily, ShortReadsAndTheBufferEnd) {
   EntryBuffer b;
   b.Hex(1, "C7 06 00 01 4D 5A C6 06 02 01");
