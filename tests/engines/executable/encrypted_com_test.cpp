@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/identify_chain.h"
 #include "testlib/entry_buffer.h"
 
 namespace {
@@ -118,6 +119,49 @@ TEST(EncryptedCom, PsMpcKit) {
   EXPECT_EQ(plain.Weighted(8, 15), 0x4CBA);
 }
 
+std::string Hex2(int v) {
+  char s[16];
+  std::snprintf(s, sizeof(s), "%02X", v);
+  return s;
+}
+
+// A kit loop whose weighted sum is S: byte 1, MOV SI with its high byte at
+// 4, MOV CX,16, the target at 8 (its byte 00h or 81h and the next byte),
+// INC SI at 36 and a LOOP back to 8 at 37.
+Com KitSum(int s) {
+  int r = s - (64 * 0xE2 + 3 * 0x46 + 5 * 0xE1);
+  int bp = r > 32 * 255 + 1275 ? 0x81 : 0;
+  r -= 16 * bp;
+  int bp1 = r > 1275 ? (r - 1275 + 31) / 32 : 0;
+  r -= 32 * bp1;
+  int b4 = r / 4 < 255 ? r / 4 : 255;
+  int b1 = r - 4 * b4;
+  return Com()
+      .At(1, Hex2(b1) + " BE 00 " + Hex2(b4) + " B9 10 00 " + Hex2(bp) + " " + Hex2(bp1))
+      .At(36, "46 E2 E1");
+}
+
+TEST(EncryptedCom, PsMpcKitTable) {
+  const struct {
+    int sum;
+    const char* name;
+  } rows[] = {
+      {16092, "Jerusalem.PcVrsDs.Guru"}, {17056, "Jerusalem.PcVrsDs.Guru"},
+      {17185, "Monster"},                {17734, "Monster"},
+      {18920, "PS-MPC"},                 {22687, "PS-MPC"},
+      {16465, "[Tools]"},                {18095, "[Tools]"},
+      {25829, "[Tools]"},                {20176, "[CryptCOM]"},
+      {19850, "PS-MPC.Bastard.A"},       {20880, "PS-MPC.Bastard.A"},
+      {21130, "PS-MPC.Bastard.A"},       {17186, "Type_PSMPC2.4322"},
+  };
+  for (const auto& row : rows) {
+    Com c = KitSum(row.sum);
+    ASSERT_EQ(c.Weighted(8, 38), row.sum);
+    EXPECT_EQ(Identify(c, false), row.name) << row.sum;
+    EXPECT_EQ(Identify(c, true), row.name) << row.sum;
+  }
+}
+
 // MOV WORD PTR [4],1; MOV CX,count; MOV SI,100h; then Body at the target
 // and a backward LOOP (or JNZ) of displacement F8h.
 Com Lawine(const std::string& cx, const std::string& body, const char* loop = "E2") {
@@ -216,6 +260,7 @@ TEST(EncryptedCom, LateStages) {
 }
 
 TEST(EncryptedCom, ChainStepCountsFromTheSecondByte) {
+  EXPECT_EQ(kIdentifyChain[1].routine, &EncryptedComChainStep);
   EntryBuffer b;
   b.Hex(2, "66 35 E2 FC").Len(100);  // offsets 1..4: positions 1..4
   EXPECT_EQ(std::string(EncryptedComChainStep(b.buf, b.len, false).c_str()), "Argyle");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/identify_chain.h"
 #include "testlib/entry_buffer.h"
 
 namespace {
@@ -243,6 +244,7 @@ TEST(FileAccessFamily, ShortReadsAndTheBufferEnd) {
 }
 
 TEST(FileAccessFamily, ChainStepPassesItsArguments) {
+  EXPECT_EQ(kIdentifyChain[14].routine, &FileAccessChainStep);
   EntryBuffer b;
   PutGroupF(b, 1, 0x87DC).Len(200);
   EXPECT_EQ(std::string(FileAccessChainStep(b.buf, b.len, true).c_str()), "Type_Int2Fh.87DC");

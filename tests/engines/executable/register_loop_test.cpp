@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/identify_chain.h"
 #include "testlib/entry_buffer.h"
 
 namespace {
@@ -161,6 +162,7 @@ TEST(RegisterLoop, OnlyReadsOf150To5000BytesAreExamined) {
       {"5000", PkLite(5000), "[PKLite20]", "[PKLite20]"},
       {"5001", PkLite(5001), "", ""},
   });
+  EXPECT_EQ(kIdentifyChain[15].routine, &RegisterLoopChainStep);
   EntryBuffer b = PkLite();
   EXPECT_EQ(std::string(RegisterLoopChainStep(b.buf, 200, false).c_str()), "[PKLite20]");
   EXPECT_EQ(std::string(RegisterLoopChainStep(b.buf, 149, false).c_str()), "");
