@@ -118,11 +118,11 @@ constexpr uint16_t kSabrinaRegisterSum = 4096;
 // The code as this routine counts it: position i is the buffer's byte at
 // offset i; positions outside the buffer read 0.
 
-constexpr int32_t kLastPosition = kEntryBufSize - 1;
-
 struct Code {
   ByteSpan whole;  // the buffer from its first byte (its position 1)
 
+  // The last position inside the buffer.
+  int32_t Last() const { return whole.len - 1; }
   uint8_t At(int32_t i) const { return whole.At(i + 1); }
   // The bytes from position I on, as a search's base.
   ByteSpan From(int32_t i) const { return whole.From(i + 1); }
@@ -155,9 +155,10 @@ bool IsIncDec(uint8_t b) { return b >= 0x40 && b <= 0x4F; }
 bool IsCmps(uint8_t b) { return b == 0xA6 || b == 0xA7; }
 
 // Advances *P over junk bytes; false when the skip runs off the buffer's end.
+// (From a loop target the skip stops at the loop instruction at the latest.)
 bool SkipJunk(const Code& code, int32_t* p) {
-  while (*p <= kLastPosition && IsJunk(code.At(*p))) ++*p;
-  return *p <= kLastPosition;
+  while (*p <= code.Last() && IsJunk(code.At(*p))) ++*p;
+  return *p <= code.Last();
 }
 
 ShortString Hex4(uint16_t v) { return IntToHex(v, 4); }
