@@ -197,18 +197,6 @@ TEST_F(ZerkonE2e, ScriptOfMoreThanTwoGigabytesWithoutLineEnds) {
   RecordProperty("seconds", std::to_string(seconds));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerTakesFaults = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizerTakesFaults = true;
-#else
-constexpr bool kSanitizerTakesFaults = false;
-#endif
-#else
-constexpr bool kSanitizerTakesFaults = false;
-#endif
-
 // The program on a pseudo terminal, as the foreground job of a shell-like
 // session leader that waits for it (so that a stop really stops it).
 class TerminalRun {
@@ -352,7 +340,7 @@ TEST_F(ZerkonE2e, TerminalModeIsRestoredWhileStoppedAndAfterAFatalSignal) {
   // mode.
   WriteFile(Sig("wsm"), std::string("no records\n") + kDbVersion + "e2e\n");
   // A sanitizer build leaves the fatal signals to the program's own
-  // handlers.
+  // handlers (the program keeps handlers it finds in place).
   const std::vector<std::string> env = {
       "PATH=" + root_ + "/nowhere", "PWD=" + work_, "TERM=xterm",
       "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0",
@@ -371,11 +359,7 @@ TEST_F(ZerkonE2e, TerminalModeIsRestoredWhileStoppedAndAfterAFatalSignal) {
     EXPECT_EQ(t.Wait(), 9);
     EXPECT_TRUE(t.Cooked());
   }
-  // In a sanitizer build the sanitizer's own handlers take the faults (the
-  // program leaves handlers it finds as they are); SIGABRT stays ours.
-  std::vector<int> fatal = {SIGABRT};
-  if (!kSanitizerTakesFaults) fatal.insert(fatal.end(), {SIGSEGV, SIGBUS, SIGFPE});
-  for (int sig : fatal) {
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
     TerminalRun t(program_, {tree_}, work_, env);
     ASSERT_TRUE(t.Started());
     t.ReadUntil("Hit ENTER to quit");
