@@ -77,6 +77,14 @@ std::string Wsm() { return BuildSigFile({SelfTestRecord(), {"0103//89A66EDA", "V
 std::string Irc() { return BuildSigFile({SelfTestRecord()}); }
 std::string Trj() { return BuildSigFile({{HexKey(kTrojanHead), "Zerkon-DOS-Trojan"}}); }
 
+// A .COM program whose entry code (from position 4) an identifier names.
+std::string JerusalemCom() {
+  std::string d(200, '\0');
+  const char code[] = "\xBB\xD3\x00\xB0\x12\xB9\xD7\x06\x2E\x30\x07\x43\xE2";
+  d.replace(3, sizeof(code) - 1, code, sizeof(code) - 1);
+  return d;
+}
+
 // The files of a tree with one report of each kind, and clean ones.
 std::vector<std::pair<std::string, std::string>> ReportTree() {
   return {{"A-BAD.EXE", CorruptedMz()},
@@ -85,6 +93,7 @@ std::vector<std::pair<std::string, std::string>> ReportTree() {
           {"D-TROJ.DAT", kTrojanHead + Text(68)},
           {"E-CLEAN.TXT", Text(300)},
           {"F-TAIL.VBS", TailScript()},
+          {"I-JERUS.COM", JerusalemCom()},
           {"SUB/G-WORM.INI", WormScript()},
           {"SUB/H-CLEAN.BAT", Text(100)}};
 }
