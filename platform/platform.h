@@ -159,8 +159,14 @@ class Platform {
                        uint8_t* hundredths) = 0;
 
   // --- Console ---
-  // Writes bytes to the console output as they are.
+  // Writes text to the console output. A console that would act on a
+  // control character (a terminal) shows each one (codes below 20h and 7Fh)
+  // as "?", so that no name written can move the cursor, hide text or change
+  // colours; elsewhere the bytes go as they are.
   virtual void ConsoleWrite(const char* s, int n) = 0;
+  // Writes the console's own control characters (line end, CR, bell) as
+  // they are.
+  virtual void ConsoleControl(const char* s, int n) = 0;
   // Foreground colour 0..15 (DOS text colours).
   virtual void SetTextColor(uint8_t color) = 0;
   // Clears from the cursor to the end of the screen line.

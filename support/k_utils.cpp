@@ -15,7 +15,7 @@ uint32_t ErrorAddr = 0;
 
 namespace {
 
-constexpr uint8_t kBell = 7;
+constexpr const char* kBell = "\a";
 // FindFirst filter of "any file that is not a directory".
 constexpr uint8_t kAttrAnyNonDir = 0x2F;
 // The separator between the directories of a search list.
@@ -108,9 +108,9 @@ void CheckDosVersion() {
   if constexpr (kDosBuild) {
     uint16_t v = Sys().DosVersion();
     if (v < 400) {
-      ConWriteLn(ShortString(
-                     "This program requires MS-DOS 5.00/NDOS 7.00/FreeDOS/WinNT 4.0/Win95 or above!") +
-                 static_cast<char>(kBell));
+      ConWrite("This program requires MS-DOS 5.00/NDOS 7.00/FreeDOS/WinNT 4.0/Win95 or above!");
+      ConWriteControl(kBell);
+      ConWriteLn();
       ConWriteLn("Found DOS/Win Emulation version = " + IntToStr(v));
       HaltProgram(1);
     }
@@ -136,7 +136,9 @@ ShortString TitleLine(const ShortString& text) {
 void UseStandardOutput() {
   if constexpr (kDosBuild) {
     if (!Sys().UseStandardOutput()) {
-      ConWriteLn(Sys().Arg(0) + " - ERROR: Unsupported video mode!" + static_cast<char>(kBell));
+      ConWrite(Sys().Arg(0) + " - ERROR: Unsupported video mode!");
+      ConWriteControl(kBell);
+      ConWriteLn();
       ConWriteLn("Can not get console handle for output, aborting!");
       HaltProgram(1);
     }
@@ -896,7 +898,9 @@ void OutOfMemoryScreen(const ShortString& module) {
   Sys().SetTextMode(3);
   Sys().SetTextAttr(15);
   ConWriteLn();
-  ConWriteLn("Runtime error found in modul: " + module + static_cast<char>(kBell));
+  ConWrite("Runtime error found in modul: " + module);
+  ConWriteControl(kBell);
+  ConWriteLn();
   ConWriteLn("Error: Not enough memory to start this program properly!");
   ConWriteLn();
   ConWriteLn("Laufzeitfehler: Nicht gen\x81gend Arbeitsspeicher vorhanden!");

@@ -83,7 +83,8 @@ void SigFileFatalError(const ShortString& message) {
 }
 
 void VerifyFatalError(const ShortString& reason) {
-  ConWriteLn(ShortString::Char(7));
+  ConWriteControl("\a");
+  ConWriteLn();
   ConWriteLn(TitleLine("Verify Check - Fatal Error"));
   ConWriteLn("Reason = " + reason);
   ConWriteLn(ShortString("Internal DB format needed = ") + kSigDbVersion);

@@ -48,6 +48,9 @@ TerminalState g_term;
 PosixPlatform* g_active = nullptr;
 bool g_exit_handler = false;
 
+// The DOS colour of plain text (light grey).
+constexpr uint8_t kNormalColour = 7;
+
 // The signals whose default action ends the program; SIGTSTP, which stops
 // it, is handled as well.
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
@@ -658,7 +661,7 @@ void PosixPlatform::Append(const char* s, int n) {
   }
 }
 
-void PosixPlatform::ConsoleWrite(const char* s, int n) {
+void PosixPlatform::TrackColumn(const char* s, int n) {
   for (int i = 0; i < n; ++i) {
     if (s[i] == '\n' || s[i] == '\r')
       column_ = 1;
@@ -666,6 +669,31 @@ void PosixPlatform::ConsoleWrite(const char* s, int n) {
       ++column_;
     if (s[i] == '\n') ++row_;
   }
+}
+
+void PosixPlatform::ConsoleWrite(const char* s, int n) {
+  if (!out_is_tty_) {
+    TrackColumn(s, n);
+    Append(s, n);
+    return;
+  }
+  // A terminal acts on control characters: each is shown as "?" instead.
+  char shown[256];
+  while (n > 0) {
+    int k = n < static_cast<int>(sizeof(shown)) ? n : static_cast<int>(sizeof(shown));
+    for (int i = 0; i < k; ++i) {
+      uint8_t c = static_cast<uint8_t>(s[i]);
+      shown[i] = (c < 0x20 || c == 0x7F) ? '?' : s[i];
+    }
+    TrackColumn(shown, k);
+    Append(shown, k);
+    s += k;
+    n -= k;
+  }
+}
+
+void PosixPlatform::ConsoleControl(const char* s, int n) {
+  TrackColumn(s, n);
   Append(s, n);
 }
 
@@ -675,10 +703,16 @@ void PosixPlatform::SetTextColor(uint8_t color) {
   // DOS colour number to the ANSI foreground code.
   static const uint8_t kAnsi[16] = {30, 34, 32, 36, 31, 35, 33, 37,
                                     90, 94, 92, 96, 91, 95, 93, 97};
-  uint8_t code = kAnsi[color & 15];
-  char esc[8] = {'\x1b', '[', static_cast<char>('0' + code / 10),
-                 static_cast<char>('0' + code % 10), 'm', 0, 0, 0};
-  Append(esc, 5);
+  if ((color & 15) == kNormalColour) {
+    // The normal colour that every coloured piece ends with: the terminal's
+    // own, with every attribute reset.
+    Append("\x1b[0m", 4);
+  } else {
+    uint8_t code = kAnsi[color & 15];
+    char esc[8] = {'\x1b', '[', static_cast<char>('0' + code / 10),
+                   static_cast<char>('0' + code % 10), 'm', 0, 0, 0};
+    Append(esc, 5);
+  }
   g_term.out_fd = out_fd_;
   if (!g_term.colour_set) {
     g_term.colour_set = true;

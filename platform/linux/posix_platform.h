@@ -70,7 +70,9 @@ class PosixPlatform : public Platform {
   void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hundredths) override;
 
   // --- Console ---
+  // On a terminal, control characters are written as "?".
   void ConsoleWrite(const char* s, int n) override;
+  void ConsoleControl(const char* s, int n) override;
   void SetTextColor(uint8_t color) override;
   void ClearToEol() override;
   int CursorColumn() override { return column_; }
@@ -123,6 +125,7 @@ class PosixPlatform : public Platform {
   struct Search;
 
   void Append(const char* s, int n);
+  void TrackColumn(const char* s, int n);
   // Ends what the console changed on the terminal (colour, input mode).
   void RestoreConsole();
   bool EnterRawInput();

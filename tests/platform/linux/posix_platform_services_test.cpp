@@ -181,7 +181,7 @@ TEST(PosixServicesTerminalTest, CursorAndAttributeEscapes) {
     p.FlushConsole();
     EXPECT_EQ(drain(), "\x1b[4;3H\x1b[93;44m\x1b[30;41m\x1b[0m");
     // Past the last row the screen scrolls: the cursor stays on row 25.
-    for (int k = 0; k < 30; ++k) p.ConsoleWrite("\n", 1);
+    for (int k = 0; k < 30; ++k) p.ConsoleControl("\n", 1);
     EXPECT_EQ(p.CursorRow(), 25);
     p.FlushConsole();
   }
