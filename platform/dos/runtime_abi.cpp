@@ -74,6 +74,16 @@ size_t strlen(const char* s) {
   return n;
 }
 
+int strcmp(const char* a, const char* b) {
+  const uint8_t* x = reinterpret_cast<const uint8_t*>(a);
+  const uint8_t* y = reinterpret_cast<const uint8_t*>(b);
+  while (*x != 0 && *x == *y) {
+    ++x;
+    ++y;
+  }
+  return *x == *y ? 0 : (*x < *y ? -1 : 1);
+}
+
 // Static objects are never destroyed: the program ends through DosExit.
 void* __dso_handle = nullptr;
 int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }

@@ -38,6 +38,7 @@ class ConsolePlatform : public Platform {
   void GetDate(uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* day_of_week) override;
   void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hundredths) override;
   void ConsoleWrite(const char* s, int n) override;
+  void ConsoleControl(const char* s, int n) override { ConsoleWrite(s, n); }
   void SetTextColor(uint8_t) override {}
   void ClearToEol() override {}
   int CursorColumn() override { return column_; }

@@ -12,6 +12,7 @@ void* memset(void* dst, int c, size_t n);
 int memcmp(const void* a, const void* b, size_t n);
 void* memchr(const void* s, int c, size_t n);
 size_t strlen(const char* s);
+int strcmp(const char* a, const char* b);
 }
 
 #endif  // ZERKON_PLATFORM_DOS_INCLUDE_STRING_H_
