@@ -32,7 +32,8 @@ set(ZERKON_DOS_RUNTIME_SOURCES
   ${ZERKON_DOS_DIR}/dos_runtime.cpp
   ${ZERKON_DOS_DIR}/dos_heap.cpp
   ${ZERKON_DOS_DIR}/divide64.cpp
-  ${ZERKON_DOS_DIR}/runtime_abi.cpp)
+  ${ZERKON_DOS_DIR}/runtime_abi.cpp
+  ${ZERKON_DOS_DIR}/runtime_math.cpp)
 set(ZERKON_DOS_ASM start16 host start32)
 
 # An object library of Sources in the DOS program's flavour; the flags of

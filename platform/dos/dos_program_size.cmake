@@ -12,8 +12,7 @@ math(EXPR stack_kib "(${__stack_top} - ${__stack_bottom}) / 1024")
 math(EXPR heap_min_kib "(${__mem_min_end} - ${__heap_start}) / 1024")
 math(EXPR heap_max_kib "(${__heap_max_end} - ${__heap_start}) / 1024")
 math(EXPR need_kib "(${__mem_min_end} + 256 + 1023) / 1024")
-math(EXPR most_kib "(${__heap_max_end} + 256 + 1023) / 1024")
 get_filename_component(exe_name ${EXE} NAME)
 message("${exe_name}: ${exe_size} bytes; code and data ${__image_end} bytes, zeroed data ${bss_bytes} bytes, "
         "stack ${stack_kib} KiB, heap ${heap_min_kib} to ${heap_max_kib} KiB; "
-        "needs ${need_kib} KiB of DOS memory, takes at most ${most_kib} KiB")
+        "needs ${need_kib} KiB of DOS memory (more memory gives the heap up to ${heap_max_kib} KiB)")

@@ -1,6 +1,7 @@
 // RTCHECK.EXE: proves the DOS runtime with product code. Its first argument
 // picks the check; each prints its results on standard output and ends with
 // a known exit code (the cases are in tests/dos/cases.txt).
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -83,6 +84,17 @@ void CheckValues() {
   ConWriteLn("$FEDCBA9876543210 / $100000001 = " + Hex64(a / big) + " rest " + Hex64(a % big));
   ConWriteLn("-1234567890123456789 / 987654321 = " + IntToStr(sa / sb) + " rest " + IntToStr(sa % sb));
   ConWriteLn("-1234567890123456789 / -7 = " + IntToStr(sa / -7) + " rest " + IntToStr(sa % -7));
+
+  // Rounding through the coprocessor, and a double to a 64-bit integer.
+  volatile double half = 2.5;
+  volatile double neg = -2.5;
+  volatile double huge = 1e15 + 0.75;
+  ConWriteLn("trunc(-2.5) " + IntToStr(static_cast<int64_t>(trunc(neg))) + ", nearbyint(2.5) " +
+             IntToStr(static_cast<int64_t>(nearbyint(half))) + ", nearbyint(3.5) " +
+             IntToStr(static_cast<int64_t>(nearbyint(half + 1))) + ", floor(-2.5) " +
+             IntToStr(static_cast<int64_t>(floor(neg))) + ", ceil(-2.5) " +
+             IntToStr(static_cast<int64_t>(ceil(neg))) + ", trunc(1e15 + 0.75) " +
+             IntToStr(static_cast<int64_t>(trunc(huge))));
 }
 
 // Many blocks of many sizes, freed in a mixed order: contents stay intact,
