@@ -1,17 +1,23 @@
 #include "scanner/identify_chain.h"
 
+#include "engines/executable/delta_family.h"
 #include "support/kstrings.h"
 
 namespace {
 constexpr ChainCondition kAlways = ChainCondition::kAlways;
 constexpr ChainCondition kProgramExt = ChainCondition::kProgramExt;
 constexpr ChainCondition kHeur = ChainCondition::kHeur;
+
+// Step 3 takes the buffer and the heuristics flag.
+ShortString DeltaFamilyStep(einkilo& buf, uint16_t, bool heur) {
+  return IdentifyDeltaFamily(buf, heur);
+}
 }  // namespace
 
 const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {1, kAlways, "IdentifyResidentFamily", nullptr, nullptr, nullptr},
     {2, kAlways, "IdentifyEncryptedCom", nullptr, nullptr, nullptr},
-    {3, kAlways, "IdentifyDeltaFamily", nullptr, nullptr, nullptr},
+    {3, kAlways, "IdentifyDeltaFamily", DeltaFamilyStep, nullptr, nullptr},
     {4, kAlways, "IdentifyCallPopFamily", nullptr, nullptr, nullptr},
     {5, kAlways, "IdentifyTrivialFamily", nullptr, nullptr, nullptr},
     {6, kAlways, "IsCybertech", nullptr, nullptr, "Cybertech"},
