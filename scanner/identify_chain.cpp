@@ -1,5 +1,6 @@
 #include "scanner/identify_chain.h"
 
+#include "engines/executable/call_pop_family.h"
 #include "engines/executable/delta_family.h"
 #include "support/kstrings.h"
 
@@ -12,13 +13,17 @@ constexpr ChainCondition kHeur = ChainCondition::kHeur;
 ShortString DeltaFamilyStep(einkilo& buf, uint16_t, bool heur) {
   return IdentifyDeltaFamily(buf, heur);
 }
+// Step 4 turns both switches for generic names off.
+ShortString CallPopFamilyStep(einkilo& buf, uint16_t, bool) {
+  return IdentifyCallPopFamily(buf, false, false);
+}
 }  // namespace
 
 const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {1, kAlways, "IdentifyResidentFamily", nullptr, nullptr, nullptr},
     {2, kAlways, "IdentifyEncryptedCom", nullptr, nullptr, nullptr},
     {3, kAlways, "IdentifyDeltaFamily", DeltaFamilyStep, nullptr, nullptr},
-    {4, kAlways, "IdentifyCallPopFamily", nullptr, nullptr, nullptr},
+    {4, kAlways, "IdentifyCallPopFamily", CallPopFamilyStep, nullptr, nullptr},
     {5, kAlways, "IdentifyTrivialFamily", nullptr, nullptr, nullptr},
     {6, kAlways, "IsCybertech", nullptr, nullptr, "Cybertech"},
     {7, kAlways, "IdentifyByOpcodePattern", nullptr, nullptr, nullptr},
