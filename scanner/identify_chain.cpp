@@ -2,6 +2,7 @@
 
 #include "engines/executable/call_pop_family.h"
 #include "engines/executable/delta_family.h"
+#include "engines/executable/trivial_family.h"
 #include "support/kstrings.h"
 
 namespace {
@@ -17,6 +18,10 @@ ShortString DeltaFamilyStep(einkilo& buf, uint16_t, bool heur) {
 ShortString CallPopFamilyStep(einkilo& buf, uint16_t, bool) {
   return IdentifyCallPopFamily(buf, false, false);
 }
+// Step 5 may rewrite instruction forms in the buffer for the steps after it.
+ShortString TrivialFamilyStep(einkilo& buf, uint16_t entry_len, bool heur) {
+  return IdentifyTrivialFamily(buf, heur, entry_len);
+}
 }  // namespace
 
 const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
@@ -24,7 +29,7 @@ const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {2, kAlways, "IdentifyEncryptedCom", nullptr, nullptr, nullptr},
     {3, kAlways, "IdentifyDeltaFamily", DeltaFamilyStep, nullptr, nullptr},
     {4, kAlways, "IdentifyCallPopFamily", CallPopFamilyStep, nullptr, nullptr},
-    {5, kAlways, "IdentifyTrivialFamily", nullptr, nullptr, nullptr},
+    {5, kAlways, "IdentifyTrivialFamily", TrivialFamilyStep, nullptr, nullptr},
     {6, kAlways, "IsCybertech", nullptr, nullptr, "Cybertech"},
     {7, kAlways, "IdentifyByOpcodePattern", nullptr, nullptr, nullptr},
     {8, kAlways, "IdentifyVirogenQux", nullptr, nullptr, nullptr},
