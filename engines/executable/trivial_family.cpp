@@ -1,5 +1,7 @@
 #include "engines/executable/trivial_family.h"
 
+#include <string.h>
+
 #include "support/kstrings.h"
 
 namespace {
@@ -318,8 +320,12 @@ void Put(einkilo& buf, int32_t p, uint8_t v) {
 // The file-mask scan: ")", "*" or "?", a dot, a name character and a zero
 // byte behind a printable one within the next four bytes.
 bool HasFileMask(ByteSpan s, uint16_t len) {
-  for (int32_t p = 2; p <= len; ++p) {
-    if (s.At(p) != 0x2E) continue;
+  int32_t last = len < s.len ? len : s.len;
+  for (int32_t p = 2; p <= last; ++p) {
+    // The next dot inside the span's bytes.
+    const void* dot = memchr(s.data + (p - 1), 0x2E, static_cast<size_t>(last - p + 1));
+    if (!dot) return false;
+    p = static_cast<int32_t>(static_cast<const uint8_t*>(dot) - s.data) + 1;
     uint8_t next = s.At(p + 1), before = s.At(p - 1);
     if (next <= 0x20 || next >= 0x7B || s.At(p + 2) > 0x7B) continue;
     if (before != 0x29 && before != 0x2A && before != 0x3F) continue;
