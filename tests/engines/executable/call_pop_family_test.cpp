@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/identify_chain.h"
 #include "testlib/entry_buffer.h"
 
 namespace {
@@ -141,6 +142,29 @@ TEST(CallPopFamily, MainAndShiftTables) {
       {"Ph\x94nix.2000", 1, "E8 00 00 5E 91 F7 F6 08 09 0B", false, false, "Ph\x94nix.2000"},
       {"Ph\x94nix other high half", 1, "E8 00 00 5E 92 F7 F6 08 09 0B", false, false, "Ph\x94nix.Unknown"},
   });
+}
+
+TEST(CallPopFamily, IsChainStepFourWithBothSwitchesOff) {
+  const ChainStep& step = kIdentifyChain[3];
+  ASSERT_STREQ(step.identifier, "IdentifyCallPopFamily");
+  ASSERT_NE(step.routine, nullptr);
+  struct StepCase {
+    const char* hex;
+    const char* expected;
+  };
+  const StepCase cases[] = {
+      {"E8 00 00 5E 9F 00 00 00 E3", "Brainy"},
+      {"E8 02 00 90 90 5E 00 00 00 00 00 00 00 31", ""},                 // no "Type FamD."
+      {"E8 02 00 EB 01 5E 00 00 00 AF 00 00 00 AE", ""},                 // no GenericD name, no FamR
+      {"E8 00 00 58 8B E8 01 07 05 05 00", "Type_FamAX.7551"},           // always generic
+  };
+  for (const StepCase& c : cases) {
+    for (bool heur : {false, true}) {
+      EntryBuffer b;
+      b.Hex(1, c.hex);
+      EXPECT_EQ(std::string(step.routine(b.buf, b.len, heur).c_str()), c.expected) << c.hex;
+    }
+  }
 }
 
 }  // namespace

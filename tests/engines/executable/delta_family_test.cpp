@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/identify_chain.h"
 #include "testlib/entry_buffer.h"
 
 namespace {
@@ -204,6 +205,16 @@ TEST(DeltaFamily, SecondCall) {
       {"CALL at p+13", {{1, "E8 00 00 5F 81 EF 00 00"}, {17, "E8 08 00"}}, false, "Made"},
       {"CALL at p+14 is not seen", {{1, "E8 00 00 5F 81 EF 00 00"}, {18, "E8 08 00"}}, true, ""},
   });
+}
+
+TEST(DeltaFamily, IsChainStepThreeWithTheHeuristicsFlag) {
+  const ChainStep& step = kIdentifyChain[2];
+  ASSERT_STREQ(step.identifier, "IdentifyDeltaFamily");
+  ASSERT_NE(step.routine, nullptr);
+  EntryBuffer b;
+  b.Hex(1, "E8 00 00 5D 81 ED 00 00 12 34");
+  EXPECT_EQ(std::string(step.routine(b.buf, b.len, false).c_str()), "");
+  EXPECT_EQ(std::string(step.routine(b.buf, b.len, true).c_str()), "Type_FamVCLA.1234/8C10");
 }
 
 }  // namespace

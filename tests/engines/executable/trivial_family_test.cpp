@@ -234,4 +234,16 @@ TEST(TrivialFamily, LaterChainStepSeesTheRewrittenBytes) {
   EXPECT_EQ(g_seen, "90B8023DC3");
 }
 
+TEST(TrivialFamily, IsChainStepFiveWithTheCountReadAndHeuristics) {
+  const ChainStep& step = kIdentifyChain[4];
+  ASSERT_STREQ(step.identifier, "IdentifyTrivialFamily");
+  ASSERT_NE(step.routine, nullptr);
+  EntryBuffer b;
+  b.Hex(1, kTrivial);
+  EXPECT_EQ(std::string(step.routine(b.buf, b.len, false).c_str()), "Trivial (44)");
+  EXPECT_EQ(std::string(step.routine(b.buf, b.len, true).c_str()), "Trivial-2F4C (44)");
+  // The mask lies past the count read: no trigger.
+  EXPECT_EQ(std::string(step.routine(b.buf, 30, true).c_str()), "");
+}
+
 }  // namespace
