@@ -56,6 +56,20 @@ struct DirEntry {
   EntryKind kind = EntryKind::kRegular;
 };
 
+// What tells one state of a file from another: a file whose identity is
+// unchanged holds the same bytes.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t mtime_sec = 0;
+  int64_t mtime_nsec = 0;
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           mtime_sec == o.mtime_sec && mtime_nsec == o.mtime_nsec;
+  }
+};
+
 // An open file; id < 0 is no file.
 struct FileHandle {
   int32_t id = -1;
@@ -74,9 +88,12 @@ class Platform {
   // --- Files ---
   // Opens Name for reading in the current file-open mode.
   virtual int OpenRead(const ShortString& name, FileHandle* f) = 0;
-  // Creates (or truncates) Name for writing.
+  // Creates (or truncates) Name for writing. Only a regular file is
+  // written: a symbolic link, directory, FIFO or device of that name is an
+  // error (given at once, without blocking).
   virtual int Create(const ShortString& name, FileHandle* f) = 0;
-  // Opens an existing Name for writing at its end; fails when it is missing.
+  // Opens an existing regular file Name for writing at its end; fails when
+  // it is missing, and as Create does for anything but a regular file.
   virtual int OpenAppend(const ShortString& name, FileHandle* f) = 0;
   // Reads up to Count bytes; *Got receives how many were read (0 at the end).
   virtual int Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) = 0;
@@ -86,10 +103,23 @@ class Platform {
   virtual int Seek(FileHandle f, int64_t pos) = 0;
   // *Size receives the size of the open file F in bytes.
   virtual int FileSize(FileHandle f, int64_t* size) = 0;
+  // *Id receives the identity of the file Name; false when the system
+  // cannot tell one (then a caller must read the file anew to know it).
+  virtual bool Identify(const ShortString& name, FileIdentity* id) {
+    (void)name;
+    (void)id;
+    return false;
+  }
   // Closes F (which then is no file).
   virtual int Close(FileHandle* f) = 0;
   // Removes the file Name.
   virtual int Erase(const ShortString& name) = 0;
+  // True when an entry of exactly the name Name exists: no wildcards, and a
+  // symbolic link counts itself, whatever it points to.
+  virtual bool EntryExists(const ShortString& name) = 0;
+  // True when Name is a regular file itself: no symbolic link, directory,
+  // FIFO or device.
+  virtual bool IsRegularFile(const ShortString& name) = 0;
   // Clears read-only, hidden, system and archive (no-op where they do not exist).
   virtual int ClearAttributes(const ShortString& name) = 0;
   // The file-open mode that OpenRead uses (DOS share mode byte).

@@ -70,8 +70,11 @@ void Report(const ShortString& name, const ShortString& result) {
   Sys().SetTextColor(7);
   Sys().ClearToEol();
   if (DeleteFiles) {
+    // Gone means no entry of exactly this name is left: a "*" or "?" in
+    // the name is no wildcard here. A link is removed itself, never the
+    // file it points to.
     EraseFile(name);
-    if (!FileExists(name)) {
+    if (!Sys().EntryExists(name)) {
       ++FilesCleaned;
       if (Logging) LogFile.WriteLine(" Removed: " + name);
     } else if (Logging) {

@@ -91,8 +91,9 @@ void ScanDirectory(const ShortString& path) {
   while (more) {
     ShortString full;
     bool fits = JoinPath(path, entry.name, &full);
-    if (IsSkippedEntry(path, entry.name)) {
-      // Passed over without a word.
+    if (IsSkippedEntry(path, entry.name) || entry.kind == EntryKind::kDirLink) {
+      // Passed over without a word: a link to a directory is neither
+      // entered nor checked as a file.
     } else if (IsWalkableDir(entry)) {
       if (!IsDotEntry(entry.name)) {
         // Changing into it is the test of access. A name (or a mask below

@@ -2,6 +2,7 @@
 
 #include "engines/executable/qdx_troj.h"
 #include "engines/script/signature_db.h"
+#include "engines/script/signature_files.h"
 #include "platform/platform.h"
 #include "scanner/output.h"
 #include "scanner/scan_modes.h"
@@ -77,20 +78,22 @@ bool Option(const char* name) { return CommandLine->HasOption(name); }
 }
 
 // Opens the log for appending; a log that cannot be appended to is made
-// anew with an empty first line. Ends the program when that fails too.
+// anew with an empty first line. Ends the program when that fails too. The
+// log is only ever a regular file: a link, FIFO, device or directory of its
+// name is not opened, and "-logdel" erases nothing else.
 void OpenLog() {
   ShortString log_name = CommandLine->GetOptionString("LOG");
   if (log_name.empty()) log_name = kDefaultLogName;
-  if (Option("LogDel")) EraseFile(log_name);
+  if (Option("LogDel") && Sys().IsRegularFile(log_name)) EraseFile(log_name);
   if (LogFile.AppendExisting(log_name) == kIoOk) return;
   if (LogFile.Create(log_name) != kIoOk) FatalFileError(log_name);
   LogFile.WriteLine("");
 }
 
-// Finds the signature file Name into *Path; ends the program when it is
-// found nowhere.
-void LocateSignatureFile(const char* name, ShortString* path) {
-  if (!FindDataFile(name, path)) FatalFileError(name);
+// Locates the signature file for Ext into *Path, once for the whole run:
+// every lookup reads this file. Ends the program when it is found nowhere.
+void LocateSigFileOrStop(const char* ext, ShortString* path) {
+  if (!LocateSignatureFile(ext, path)) FatalFileError(ShortString("virscan.") + ext);
 }
 
 }  // namespace
@@ -149,11 +152,11 @@ void ScannerMain() {
 
   // The signature files, verified and the trojan list loaded.
   ShortString first_path;
-  LocateSignatureFile("virscan.wsm", &first_path);
+  LocateSigFileOrStop("wsm", &first_path);
   WriteColored("| Path to VBS/WSM signs = " + ShortenPath(first_path, 50));
-  LocateSignatureFile("virscan.irc", &first_path);
+  LocateSigFileOrStop("irc", &first_path);
   WriteColored("| Path to BAT/IRC signs = " + ShortenPath(first_path, 50));
-  LocateSignatureFile("virscan.trj", &first_path);
+  LocateSigFileOrStop("trj", &first_path);
   VerifySignatureFiles();
   TrojanInit();
   WriteColored("| Path to Trojans signs = " + ShortenPath(first_path, 50));

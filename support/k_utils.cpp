@@ -35,13 +35,15 @@ ShortString MinSecField(uint16_t n) {
   return s;
 }
 
-// True when a search for a non-directory entry named Path finds one.
+// True when a search for Path finds a plain file (or a link to one): a
+// directory, a link to a directory, a dangling link, a FIFO or a device
+// cannot be read as a data file.
 bool FileFound(const ShortString& path) {
   DirSearch s;
   DirEntry e;
   if (!Sys().FindFirst(path, kAttrAnyNonDir, &s, &e)) return false;
   Sys().FindClose(&s);
-  return true;
+  return e.kind == EntryKind::kRegular;
 }
 
 // The search of Name along the directory List: the name itself first, then

@@ -146,7 +146,7 @@ ShortString operator+(const ShortStr<A>& a, char c) {
   return r;
 }
 
-// Pascal-style helpers; positions count from 1.
+// Substring, position and number-text helpers; positions count from 1.
 
 // The Count characters of S from position Index (1-based); "" when Index is
 // past the end; an Index below 1 is taken as 1.

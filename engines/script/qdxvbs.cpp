@@ -212,10 +212,42 @@ const ExecutedNameRule kExecutedNameRules[] = {
 };
 constexpr uint16_t kExecutedNameScore = 3;
 
-// The scanned file, read through a small buffer.
+// The pairs of neighbouring bytes in one line: a word whose first two
+// bytes are not among them cannot occur in the line, so it needs no search.
+class LinePairs {
+ public:
+  // Takes the bytes of L.
+  void Take(const ShortString& l) {
+    if (++stamp_ == 0) {
+      for (uint16_t& v : pair_) v = 0;
+      for (uint16_t& v : byte_) v = 0;
+      stamp_ = 1;
+    }
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(l.data());
+    for (int i = 0; i < l.size(); ++i) {
+      byte_[b[i]] = stamp_;
+      if (i + 1 < l.size()) pair_[Slot(b[i], b[i + 1])] = stamp_;
+    }
+  }
+  // False when the word W of N bytes cannot occur in the line taken.
+  bool MayHold(const char* w, int n) const {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(w);
+    if (n <= 0) return true;
+    if (n == 1) return byte_[b[0]] == stamp_;
+    return pair_[Slot(b[0], b[1])] == stamp_;
+  }
+
+ private:
+  static uint16_t Slot(uint8_t a, uint8_t b) { return static_cast<uint16_t>(((a << 4) ^ b) & 4095); }
+  uint16_t pair_[4096] = {};
+  uint16_t byte_[256] = {};
+  uint16_t stamp_ = 0;
+};
+
+// The scanned file, read through a buffer.
 struct ScriptReader {
   FileHandle file;
-  uint8_t buf[1024];
+  uint8_t buf[16384];
   uint32_t pos = 0;
   uint32_t len = 0;
   bool end = false;    // nothing more comes: end of file or a read error
@@ -225,6 +257,7 @@ struct ScriptReader {
 struct ScriptScan {
   ScriptReader in;
   ScriptKeywordTables* tables = nullptr;
+  LinePairs pairs;  // of the line being evaluated
   ShortString keyword_part;
   ShortString hash_part;
   ShortString marker_part;
@@ -327,10 +360,13 @@ void EvaluateLine(ScriptScan& s, const ShortString& l) {
   int n = MinInt(kHashChars, l.size());
   for (int i = 1; i <= n; ++i) s.line_hash = s.line_hash * 2u + l.Ch(i);
 
+  s.pairs.Take(l);
   if (!s.html) {
     bool hit[kMarkerGroupCount] = {};
     for (const MarkerWord& m : kMarkerWords)
-      if (!hit[m.group] && OccursFrom(m.text, l, m.from)) hit[m.group] = true;
+      if (!hit[m.group] && s.pairs.MayHold(m.text, static_cast<int>(strlen(m.text))) &&
+          OccursFrom(m.text, l, m.from))
+        hit[m.group] = true;
     for (int g = 0; g < kMarkerGroupCount; ++g) {
       if (!hit[g]) continue;
       s.html = true;
@@ -344,7 +380,8 @@ void EvaluateLine(ScriptScan& s, const ShortString& l) {
 
   if (l.size() > kKeywordMinLine) {
     for (int i = 1; i <= kKeywordCount; ++i) {
-      if (Pos(s.tables->tszScan[i - 1], l) == 0) continue;
+      const ShortStr<kKeywordMax>& word = s.tables->tszScan[i - 1];
+      if (!s.pairs.MayHold(word.data(), word.size()) || Pos(word, l) == 0) continue;
       if (s.last_keyword != i)
         s.keyword_part += IntToHex(static_cast<uint32_t>(i), 2);
       if (s.line_hash != 0) s.hash_part += Hex4(s);
@@ -354,8 +391,8 @@ void EvaluateLine(ScriptScan& s, const ShortString& l) {
     }
   }
 
-  if (OccursFrom("000000000000000", l, 6)) AddScore(s, 1);
-  if (OccursFrom("SZBINARY", l, 1)) AddScore(s, 1);
+  if (s.pairs.MayHold("00", 2) && OccursFrom("000000000000000", l, 6)) AddScore(s, 1);
+  if (s.pairs.MayHold("SZ", 2) && OccursFrom("SZBINARY", l, 1)) AddScore(s, 1);
 }
 
 // The executed-name rules, the decay and the end of one line.

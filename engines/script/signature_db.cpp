@@ -1,5 +1,8 @@
 #include "engines/script/signature_db.h"
 
+#include "engines/script/signature_files.h"
+#include "engines/script/signature_image.h"
+
 #include "platform/platform.h"
 #include "support/build_flavour.h"
 #include "support/console.h"
@@ -33,49 +36,14 @@ void WaitForEnter() {
   }
 }
 
-// The first candidate for "virscan." + Ext: a file named like the program.
-ShortString ProgramNamedFile(const ShortString& ext) {
-  if constexpr (kDosBuild) {
-    // The program's path with its four-character extension replaced.
-    ShortString p = Sys().Arg(0);
-    return UpperStr(Copy(p, 1, p.size() - 4)) + "." + ext;
-  } else {
-    // The program file has no extension; the signature extension is added.
-    return szParam0 + "." + ext;
-  }
-}
-
-// Finds the signature file for Ext into *Path; a file found nowhere ends
-// the program.
+// The signature file for Ext into *Path: the one located at start-up, or,
+// when none was located, the one the data-file search finds now. A file
+// found nowhere ends the program.
 void LocateSigFile(const ShortString& ext, ShortString* path) {
-  if (FindDataFile(ProgramNamedFile(ext), path)) return;
-  if (FindDataFile("virscan." + ext, path)) return;
+  if (LocatedSignatureFile(ext, path)) return;
+  if (FindSignatureFile(ext, path)) return;
   g_sig_path = *path;
   SigFileFatalError("GetSigVirusName: Signature file " + *path + " not found!");
-}
-
-// The partial match of a "wsm" record with key line KeyLine and name R
-// against Key: appends to *N what the record contributes.
-void PartialMatch(const ShortString& key_line, const ShortString& r,
-                  const ShortString& key, ShortString* n) {
-  int p = Pos("//", key_line);
-  if (p == 0) p = key_line.size() > 253 ? 255 : 0;
-  if (p <= 1) return;  // no left part
-  ShortString left = Copy(key_line, 1, p - 1);
-  ShortString right = Copy(key_line, p, 255);
-  int q = Pos(left, key);
-  if (q < 1 || q > p) return;
-  if (Pos("Kalamar", *n) > 0 || Pos("modified", *n) > 0) return;
-  ShortString add;
-  if (Pos(right, key) >= 2) {
-    add = r;
-  } else if (p > 15) {
-    add = r + " (modified)";
-  } else {
-    return;  // nothing appended, and no "+" either
-  }
-  if (!n->empty()) *n += "+";
-  *n += add;
 }
 
 // A number in decimal, grouped by thousands with ".", without blanks.
@@ -131,6 +99,14 @@ void VerifyFatalError(const ShortString& reason) {
   HaltProgram(kExitSignatureError);
 }
 
+// The in-memory images of the three signature files.
+SigFileImage& ImageOf(const ShortString& ext) {
+  static SigFileImage wsm, irc, trj;
+  if (ext == "wsm") return wsm;
+  if (ext == "irc") return irc;
+  return trj;
+}
+
 ShortString GetSigVirusName(const ShortString& ext, const ShortString& key,
                             int32_t size, uint16_t count, bool heur) {
   ShortString path;
@@ -141,32 +117,32 @@ ShortString GetSigVirusName(const ShortString& ext, const ShortString& key,
   // A script key without a left part cannot match any "wsm" record.
   if (wsm && Pos("//", key) < 2 && key.size() < 254) return ShortString();
 
-  TextReader file;
-  if (file.Open(path) != kIoOk) return ShortString();
-
-  ShortString line;
-  file.ReadLine(&line);
-  file.ReadLine(&line);
-  if (Copy(line, 1, 27) != kSigDbVersion) {
-    file.Close();
-    SigFileFatalError("Incorrect Signature file found, please update!");
-  }
-
+  // The file is read once into memory and again whenever it has changed;
+  // where the system cannot tell a change, or memory is short, every lookup
+  // reads it from the start. Both give the same answer.
   ShortString n;
-  ShortString key_line, name_line, r;
-  for (;;) {
-    file.ReadLine(&key_line);
-    file.ReadLine(&name_line);
-    if (!DecodeNameLine(name_line, &r)) {
-      file.Close();
+  SigLookupEnd end;
+  SigFileImage& image = ImageOf(ext);
+  FileIdentity id;
+  SigFileImage::LoadResult load = SigFileImage::kNoMemory;
+  if (Sys().Identify(path, &id))
+    load = image.Holds(path, id) ? SigFileImage::kLoaded : image.Load(path, id);
+  if (load == SigFileImage::kLoaded)
+    end = image.Lookup(wsm, key, &n);
+  else if (load == SigFileImage::kNotOpened)
+    end = SigLookupEnd::kNotOpened;
+  else
+    end = ReadSigRecords(path, wsm, key, &n);
+  switch (end) {
+    case SigLookupEnd::kNotOpened:
+      return ShortString();
+    case SigLookupEnd::kBadVersion:
+      SigFileFatalError("Incorrect Signature file found, please update!");
+    case SigLookupEnd::kBadRecord:
       SigFileFatalError("Internal hex decode error found!");
-    }
-    if (wsm) PartialMatch(key_line, r, key, &n);
-    bool exact = key_line == key;
-    if (exact) n = r;
-    if (exact || file.Eof()) break;
+    case SigLookupEnd::kDone:
+      break;
   }
-  if (file.Close() != kIoOk) ConWriteLn("GetVirusName: Close Error on " + path);
 
   if (count > kGenericCountLimit && n.empty() && heur)
     n = "VBS.Unknown.R" + GroupedNumber(count);

@@ -19,8 +19,10 @@ constexpr const char kSigDbVersion[] = "Internal DB Version 3.01 # ";
 constexpr const char kTestSignaturKey[] = "TestSignatur//Internal DB Version 3.01 # ";
 
 // The detection name for Key in "virscan." + Ext ("wsm", "irc" or "trj"),
-// a generic name, or "" for nothing. Every call reads the file anew.
-// A missing or broken signature file ends the program (code 9).
+// a generic name, or "" for nothing. Every call reads the file anew: the
+// one located at start-up (LocateSignatureFile), or, when none was, the one
+// the data-file search finds now. A signature file found nowhere or broken
+// ends the program (code 9).
 ShortString GetSigVirusName(const ShortString& ext, const ShortString& key,
                             int32_t size, uint16_t count, bool heur);
 // Runs the self-test lookup in "virscan.irc" and "virscan.wsm"; returns only

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -33,6 +34,7 @@ struct TerminalState {
   int in_fd = -1;
   bool raw = false;
   termios saved;
+  termios raw_mode;  // the key-at-a-time mode, set again after a stop
   int out_fd = -1;
   bool colour_set = false;
 };
@@ -40,7 +42,10 @@ TerminalState g_term;
 PosixPlatform* g_active = nullptr;
 bool g_exit_handler = false;
 
-const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// The signals whose default action ends the program; SIGTSTP, which stops
+// it, is handled as well.
+const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+                             SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
 
 // Puts the terminal back as it was found; safe inside a signal handler.
 void RestoreTerminal() {
@@ -68,20 +73,48 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-// Installs the restoring handler for each fatal signal that has its default
-// action (ignored signals and handlers of others stay as they are).
+void SetHandler(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+// A stop (Ctrl-Z): the terminal is put back, the program stops as it would
+// without this handler, and once continued (SIGCONT) the key-at-a-time mode
+// is set again when the program is still the terminal's foreground job.
+void OnStopSignal(int sig) {
+  int saved_errno = errno;
+  bool was_raw = g_term.raw;
+  RestoreTerminal();
+  signal(sig, SIG_DFL);
+  sigset_t stop, old;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  sigprocmask(SIG_UNBLOCK, &stop, &old);
+  raise(sig);  // stops here until continued
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  SetHandler(sig, OnStopSignal);
+  if (was_raw && tcgetpgrp(g_term.in_fd) == getpgrp() &&
+      tcsetattr(g_term.in_fd, TCSANOW, &g_term.raw_mode) == 0)
+    g_term.raw = true;
+  errno = saved_errno;
+}
+
+// True when Sig still has its default action (ignored signals and handlers
+// of others stay as they are).
+bool HasDefaultAction(int sig) {
+  struct sigaction old;
+  return sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
+         old.sa_handler == SIG_DFL;
+}
+
+// Installs the restoring handlers for the fatal signals and the stop.
 void InstallSignalHandlers() {
-  for (int sig : kFatalSignals) {
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
-        old.sa_handler != SIG_DFL)
-      continue;
-    struct sigaction sa;
-    memset(&sa, 0, sizeof(sa));
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
+  for (int sig : kFatalSignals)
+    if (HasDefaultAction(sig)) SetHandler(sig, OnFatalSignal);
+  if (HasDefaultAction(SIGTSTP)) SetHandler(SIGTSTP, OnStopSignal);
 }
 
 void OnProgramExit() {
@@ -219,7 +252,7 @@ void PosixPlatform::FindProgram(const char* argv0) {
         strcpy(candidate + n + 1, argv0);
         struct stat st;
         if (stat(candidate, &st) == 0 && S_ISREG(st.st_mode) && access(candidate, X_OK) == 0) {
-          CopyText(program_, sizeof(program_), candidate);
+          SetProgramPath(candidate);
           return;
         }
       }
@@ -227,7 +260,15 @@ void PosixPlatform::FindProgram(const char* argv0) {
       path = end + 1;
     }
   }
-  CopyText(program_, sizeof(program_), argv0);
+  SetProgramPath(argv0);
+}
+
+void PosixPlatform::SetProgramPath(const char* path) {
+  // The real file, so that what lies beside the program is found also when
+  // it was started through a symbolic link; as given when it cannot be
+  // resolved.
+  char real[PATH_MAX];
+  CopyText(program_, sizeof(program_), realpath(path, real) ? real : path);
 }
 
 // --- Files ---
@@ -235,51 +276,76 @@ void PosixPlatform::FindProgram(const char* argv0) {
 int PosixPlatform::OpenRead(const ShortString& name, FileHandle* f) {
   f->id = -1;
   struct stat st;
-  if (stat(name.c_str(), &st) != 0) return DosError(errno);
-  if (!S_ISREG(st.st_mode)) return kIoAccessDenied;
-  // Non-blocking, so that a FIFO put in the file's place cannot stop us.
+  // Never open what is no plain file (a device may act on being opened),
+  // unless the directory search has just shown that it is one.
+  if (strcmp(name.c_str(), listed_file_) != 0) {
+    if (stat(name.c_str(), &st) != 0) return DosError(errno);
+    if (!S_ISREG(st.st_mode)) return kIoAccessDenied;
+  }
+  // Non-blocking, so that a FIFO put in the file's place cannot stop us;
+  // reads of a regular file never block, so the flag can stay.
   int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return DosError(errno);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return kIoAccessDenied;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   f->id = fd;
   return kIoOk;
 }
 
-int PosixPlatform::Create(const ShortString& name, FileHandle* f) {
+namespace {
+
+// Opens Name for writing with Flags, only as a regular file: never through
+// a symbolic link, and never blocking on a FIFO or touching a device (the
+// entry is looked at first, and the opened file once more). An existing
+// entry that is no regular file gives 5.
+int OpenRegularForWrite(const char* name, int flags, FileHandle* f) {
   f->id = -1;
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return DosError(errno);
+  struct stat st;
+  if (lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) return kIoAccessDenied;
+  int fd = open(name, flags | O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == ELOOP || errno == ENXIO ? kIoAccessDenied : DosError(errno);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kIoAccessDenied;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   f->id = fd;
   return kIoOk;
+}
+
+}  // namespace
+
+int PosixPlatform::Create(const ShortString& name, FileHandle* f) {
+  // Truncated only once it is known to be a regular file.
+  int rc = OpenRegularForWrite(name.c_str(), O_CREAT, f);
+  if (rc == kIoOk && ftruncate(f->id, 0) != 0) {
+    rc = DosError(errno);
+    Close(f);
+  }
+  return rc;
 }
 
 int PosixPlatform::OpenAppend(const ShortString& name, FileHandle* f) {
-  f->id = -1;
-  int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return DosError(errno);
-  f->id = fd;
-  return kIoOk;
+  return OpenRegularForWrite(name.c_str(), O_APPEND, f);
 }
 
 int PosixPlatform::Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) {
   *got = 0;
   if (!f.IsOpen()) return kIoBadHandle;
-  char* p = static_cast<char*>(buf);
-  while (*got < count) {
-    ssize_t n = read(f.id, p + *got, count - *got);
+  // Only plain files are opened for reading: a short read is the end of
+  // the file, so one read call answers.
+  for (;;) {
+    ssize_t n = read(f.id, buf, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno == EBADF ? kIoBadHandle : kIoReadError;
     }
-    if (n == 0) break;
-    *got += static_cast<uint32_t>(n);
+    *got = static_cast<uint32_t>(n);
+    return kIoOk;
   }
-  return kIoOk;
 }
 
 int PosixPlatform::Write(FileHandle f, const void* buf, uint32_t count) {
@@ -314,6 +380,17 @@ int PosixPlatform::FileSize(FileHandle f, int64_t* size) {
   return kIoOk;
 }
 
+bool PosixPlatform::Identify(const ShortString& name, FileIdentity* id) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return false;
+  id->device = static_cast<uint64_t>(st.st_dev);
+  id->inode = static_cast<uint64_t>(st.st_ino);
+  id->size = static_cast<int64_t>(st.st_size);
+  id->mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+  id->mtime_nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return true;
+}
+
 int PosixPlatform::Close(FileHandle* f) {
   if (!f->IsOpen()) return kIoBadHandle;
   int rc = close(f->id);
@@ -323,6 +400,16 @@ int PosixPlatform::Close(FileHandle* f) {
 
 int PosixPlatform::Erase(const ShortString& name) {
   return unlink(name.c_str()) == 0 ? kIoOk : DosError(errno);
+}
+
+bool PosixPlatform::EntryExists(const ShortString& name) {
+  struct stat st;
+  return !name.empty() && lstat(name.c_str(), &st) == 0;
+}
+
+bool PosixPlatform::IsRegularFile(const ShortString& name) {
+  struct stat st;
+  return !name.empty() && lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int PosixPlatform::ClearAttributes(const ShortString& name) {
@@ -425,9 +512,11 @@ bool PosixPlatform::NextMatch(Search* search, DirEntry* e) {
     if (lstat(full, &st) != 0) continue;
     DirEntry entry;
     entry.name = name;
+    listed_file_[0] = 0;
     if (S_ISREG(st.st_mode)) {
       entry.kind = EntryKind::kRegular;
       entry.size = st.st_size;
+      strcpy(listed_file_, full);
     } else if (S_ISDIR(st.st_mode)) {
       entry.kind = EntryKind::kDirectory;
       entry.attr = kAttrDirectory;
@@ -602,13 +691,16 @@ bool PosixPlatform::EnterRawInput() {
   t.c_iflag &= ~ICRNL;  // Enter gives CR, as on DOS
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
+  g_term.raw_mode = t;
   if (tcsetattr(in_fd_, TCSANOW, &t) != 0) return false;
   g_term.raw = true;
   return true;
 }
 
 bool PosixPlatform::KeyPressed() {
-  FlushConsole();
+  // Asked before every file: the status line is shown at once on a
+  // terminal; other output goes out in full buffers.
+  if (out_is_tty_) FlushConsole();
   if (in_closed_ || !EnterRawInput()) return false;
   pollfd p;
   p.fd = in_fd_;

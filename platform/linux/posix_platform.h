@@ -29,14 +29,19 @@ class PosixPlatform : public Platform {
   // --- Files ---
   // Opens regular files only; anything else gives 5 without blocking.
   int OpenRead(const ShortString& name, FileHandle* f) override;
+  // Create and OpenAppend write regular files only: a symbolic link, FIFO,
+  // device or directory of that name gives 5, without blocking.
   int Create(const ShortString& name, FileHandle* f) override;
   int OpenAppend(const ShortString& name, FileHandle* f) override;
   int Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) override;
   int Write(FileHandle f, const void* buf, uint32_t count) override;
   int Seek(FileHandle f, int64_t pos) override;
   int FileSize(FileHandle f, int64_t* size) override;
+  bool Identify(const ShortString& name, FileIdentity* id) override;
   int Close(FileHandle* f) override;
   int Erase(const ShortString& name) override;
+  bool EntryExists(const ShortString& name) override;
+  bool IsRegularFile(const ShortString& name) override;
   // Nothing to clear on Linux; 0 when Name exists.
   int ClearAttributes(const ShortString& name) override;
   uint8_t FileMode() override { return file_mode_; }
@@ -53,7 +58,8 @@ class PosixPlatform : public Platform {
 
   // --- Environment ---
   int ArgCount() override;
-  // Argument 0 is the program file; a bare name is looked up along PATH.
+  // Argument 0 is the program file: a bare name is looked up along PATH,
+  // and symbolic links are resolved to the real file.
   ShortString Arg(int i) override;
   ShortString GetEnv(const ShortString& name) override;
   // Resolves "." and ".." textually (no symbolic links), cut at 255.
@@ -92,10 +98,14 @@ class PosixPlatform : public Platform {
   void RestoreConsole();
   bool EnterRawInput();
   void FindProgram(const char* argv0);
+  void SetProgramPath(const char* path);
   bool NextMatch(Search* search, DirEntry* e);
 
   int argc_;
   char** argv_;
+  // The full name of the last entry a search gave that is a plain file
+  // itself (no link): opening it needs no test of what it is beforehand.
+  char listed_file_[600] = {0};
   int in_fd_;
   int out_fd_;
   bool out_is_tty_;

@@ -216,14 +216,14 @@ TEST_F(CheckFileTest, KnownCleanTagIsNeitherCountedNorPrefixed) {
   std::string clean = Text(64);
   std::string bad = Text(64);
   bad[0] = 'Q';
-  LoadTrojans({{HexKey(clean), "[TBAV]"}, {HexKey(bad), "Trojan.Test"}});
+  LoadTrojans({{HexKey(clean), "[CLEAN]"}, {HexKey(bad), "Trojan.Test"}});
   fake_.AddFile(WorkPath("CLEAN.DAT"), clean);
   fake_.AddFile(WorkPath("BAD.DAT"), bad);
   StartLog();
   LogAll = true;
   AllFiles = true;
   DeleteFiles = true;
-  EXPECT_EQ(Check(WorkPath("CLEAN.DAT")), "[TBAV]");
+  EXPECT_EQ(Check(WorkPath("CLEAN.DAT")), "[CLEAN]");
   EXPECT_EQ(Check(WorkPath("BAD.DAT")), "Suspect: Trojan.Test");
   EXPECT_EQ(SuspiciousFiles, 1);
   EXPECT_TRUE(fake_.HasFile(WorkPath("CLEAN.DAT")));
@@ -234,17 +234,22 @@ TEST_F(CheckFileTest, KnownCleanTagIsNeitherCountedNorPrefixed) {
 
 TEST_F(CheckFileTest, DeletionIsCountedOnlyWhenTheFileIsGone) {
   struct Case {
+    const char* file;  // a "*" or "?" in it is part of the name
     bool undeletable;
     int32_t cleaned;
     std::string log_tail;
   };
-  const Case cases[] = {{false, 1, " Removed: "}, {true, 0, " ERROR: Can not remove: "}};
+  const Case cases[] = {{"A.COM", false, 1, " Removed: "},
+                        {"A.COM", true, 0, " ERROR: Can not remove: "},
+                        {"A*B.COM", false, 1, " Removed: "},
+                        {"A*B.COM", true, 0, " ERROR: Can not remove: "},
+                        {"A?.COM", true, 0, " ERROR: Can not remove: "}};
   for (const Case& c : cases) {
     FakePlatform fake;
     ResetScanState();
     DeleteFiles = true;
     StartLog();
-    std::string name = WorkPath("A.COM");
+    std::string name = WorkPath(c.file);
     fake.AddFile(name, Int26(100)).undeletable = c.undeletable;
     EXPECT_EQ(Check(name, 100), "One_Half.Int26 Trojan");
     EXPECT_EQ(SuspiciousFiles, 1);

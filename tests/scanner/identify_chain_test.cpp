@@ -52,7 +52,7 @@ ShortString Named(einkilo& buf, uint16_t, bool) {
 }
 ShortString Clean(einkilo& buf, uint16_t, bool) {
   g_calls->push_back("clean");
-  return buf[0] == 'C' ? ShortString("[TBAV]") : ShortString();
+  return buf[0] == 'C' ? ShortString("[CLEAN]") : ShortString();
 }
 ShortString Rewrites(einkilo& buf, uint16_t, bool) {
   g_calls->push_back("rewrites");
@@ -110,7 +110,7 @@ TEST_F(RunIdentifyChainTest, CleanTagEndsTheChainLikeAName) {
   buf_[0] = 'C';
   std::vector<ChainStep> steps = {{1, kAlways, "a", Clean, nullptr, nullptr},
                                   {2, kAlways, "b", Named, nullptr, nullptr}};
-  EXPECT_EQ(Run(steps, "X.DAT", false), "[TBAV]");
+  EXPECT_EQ(Run(steps, "X.DAT", false), "[CLEAN]");
   EXPECT_EQ(calls_, (std::vector<std::string>{"clean"}));
 }
 

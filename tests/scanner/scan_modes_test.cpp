@@ -164,8 +164,9 @@ TEST_F(ScanModesTest, DirectoryThatCannotBeEnteredIsReportedOnlyWithCde) {
 }
 
 TEST_F(ScanModesTest, LinksFifosAndOverlongNamesAreNeverEntered) {
-  // A link to a directory is checked as a file that does not open; a FIFO
-  // likewise; a directory whose full name would not fit is not entered.
+  // A link to a directory is passed over: neither entered nor checked; a
+  // FIFO is checked as a file that does not open; a directory whose full
+  // name would not fit is not entered.
   FakePlatform::File& link = fake_.AddFile(Root("tree/LOOP"), Clean(64));
   link.kind = EntryKind::kDirLink;
   link.attr = kAttrDirectory;
@@ -178,13 +179,13 @@ TEST_F(ScanModesTest, LinksFifosAndOverlongNamesAreNeverEntered) {
   ScanDirectory(Root("tree").c_str());
   std::vector<std::string> checked = Checked();
   EXPECT_EQ(checked, (std::vector<std::string>{
-                         Root("tree/LOOP"), Root("tree/PIPE"),
+                         Root("tree/PIPE"),
                          "LOG: " + Str(ShortString(("Error - Can not chdir to " +
                                                     Root("tree/" + wide + "/" + deep))
                                                        .c_str()))}));
-  EXPECT_EQ(FilesChecked, 2);
-  // Two refused files, each tried in both read-only sharing modes.
-  EXPECT_EQ(fake_.OpenCount() - opens, 4);
+  EXPECT_EQ(FilesChecked, 1);
+  // The refused FIFO, tried in both read-only sharing modes.
+  EXPECT_EQ(fake_.OpenCount() - opens, 2);
 }
 
 TEST_F(ScanModesTest, NamesThatWouldBeCutAreNeverOpened) {

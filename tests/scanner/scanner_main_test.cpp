@@ -265,6 +265,23 @@ TEST_F(ScannerMainTest, LogDelStartsAFreshLog) {
   EXPECT_EQ(again.substr(log.size(), Banner().size()), Banner());
 }
 
+TEST_F(ScannerMainTest, LogThatIsNoRegularFileEndsWithEightAndStays) {
+  const std::string log = WorkPath(kDosBuild ? "ZERKON.LOG" : "zerkon.log");
+  fake_.AddDir(Root("SCAN"));
+  for (const char* opt : {"-log", "-logdel"}) {
+    FakePlatform::File& entry = fake_.AddFile(log, "device");
+    entry.kind = EntryKind::kOther;  // a FIFO, device or link
+    fake_.ClearConsole();
+    ResetScanState();
+    EXPECT_EQ(Run({Root("SCAN"), opt}), 8) << opt;
+    EXPECT_TRUE(Shows(std::string("File: ") + (kDosBuild ? ".\\zerkon.log" : "./zerkon.log") +
+                      " not found or access denied!"))
+        << opt << Console();
+    EXPECT_TRUE(fake_.HasFile(log)) << opt;
+    EXPECT_EQ(fake_.FileData(log), "device") << opt;
+  }
+}
+
 TEST_F(ScannerMainTest, FileMaskWithoutStartPathScansOnlyTheMask) {
   fake_.AddFile(WorkPath("X.DAT"), Int26File());
   fake_.AddFile(WorkPath("SUB/Y.DAT"), Int26File());

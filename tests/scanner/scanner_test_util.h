@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engines/executable/qdx_troj.h"
+#include "engines/script/signature_files.h"
 #include "scanner/scan_state.h"
 #include "support/build_flavour.h"
 
@@ -25,12 +26,14 @@ inline void ResetScanState() {
   IsDosProgram = false;
   CommandLine = nullptr;
   memset(EntryBuf, 0, sizeof(EntryBuf));
+  ForgetSignatureFiles();
 }
 
 // Frees what a test run may have left behind while its fake still stands.
 inline void ReleaseScanState() {
   CloseLog();
   TrojanDone();
+  ForgetSignatureFiles();
   if (CommandLine && CommandLine->ParamS) CommandLine->Done();
   CommandLine = nullptr;
 }

@@ -44,7 +44,7 @@ TEST(ShortStringTest, PosFindsTheFirstOccurrenceFromAStart) {
   EXPECT_EQ(Pos("zq", ShortString((big + "zq").c_str())), 254);
 }
 
-TEST(ShortStringTest, PascalHelpersCountFromOne) {
+TEST(ShortStringTest, SubstringHelpersCountFromOne) {
   ShortString s("Hello world");
   EXPECT_EQ(S(Copy(s, 7, 5)), "world");
   EXPECT_EQ(S(Copy(s, 7, 99)), "world");

@@ -96,6 +96,7 @@ FakePlatform::File& FakePlatform::AddFile(const std::string& path, const std::st
   File& f = files_[Key(full)];
   f = File();
   f.data = data;
+  f.version = ++changes_;
   names_[Key(full)] = full;
   return f;
 }
@@ -168,8 +169,13 @@ int FakePlatform::Create(const ShortString& name, FileHandle* f) {
   size_t cut = full.find_last_of(kPathSep);
   std::string parent = (cut == 0 || (kDosBuild && cut == 2)) ? full.substr(0, cut + 1) : full.substr(0, cut);
   if (!dirs_.count(Key(parent))) return kIoPathNotFound;
+  if (dirs_.count(Key(full))) return kIoAccessDenied;
+  auto existing = files_.find(Key(full));
+  if (existing != files_.end() && existing->second.kind != EntryKind::kRegular)
+    return kIoAccessDenied;
   File& file = files_[Key(full)];
   file.data.clear();
+  file.version = ++changes_;
   names_[Key(full)] = full;
   int id = next_handle_++;
   handles_[id] = Open{Key(full), 0, true};
@@ -181,7 +187,8 @@ int FakePlatform::OpenAppend(const ShortString& name, FileHandle* f) {
   f->id = -1;
   std::string full = Normalize(ToStd(name));
   auto it = files_.find(Key(full));
-  if (it == files_.end()) return kIoFileNotFound;
+  if (it == files_.end()) return dirs_.count(Key(full)) ? kIoAccessDenied : kIoFileNotFound;
+  if (it->second.kind != EntryKind::kRegular) return kIoAccessDenied;
   int id = next_handle_++;
   handles_[id] = Open{Key(full), it->second.data.size(), true};
   f->id = id;
@@ -205,7 +212,9 @@ int FakePlatform::Read(FileHandle f, void* buf, uint32_t count, uint32_t* got) {
 int FakePlatform::Write(FileHandle f, const void* buf, uint32_t count) {
   auto it = handles_.find(f.id);
   if (it == handles_.end() || !it->second.writable) return kIoBadHandle;
-  std::string& data = files_[it->second.path].data;
+  File& file = files_[it->second.path];
+  file.version = ++changes_;
+  std::string& data = file.data;
   size_t pos = it->second.pos;
   if (data.size() < pos + count) data.resize(pos + count);
   memcpy(&data[pos], buf, count);
@@ -229,12 +238,34 @@ int FakePlatform::FileSize(FileHandle f, int64_t* size) {
   return kIoOk;
 }
 
+bool FakePlatform::Identify(const ShortString& name, FileIdentity* id) {
+  if (!identify_) return false;
+  auto it = files_.find(Key(Normalize(ToStd(name))));
+  if (it == files_.end()) return false;
+  id->device = 1;
+  id->inode = std::hash<std::string>()(it->first);
+  id->size = static_cast<int64_t>(it->second.data.size());
+  id->mtime_sec = 0;
+  id->mtime_nsec = static_cast<int64_t>(it->second.version);
+  return true;
+}
+
 int FakePlatform::Close(FileHandle* f) {
   auto it = handles_.find(f->id);
   f->id = -1;
   if (it == handles_.end()) return kIoBadHandle;
   handles_.erase(it);
   return kIoOk;
+}
+
+bool FakePlatform::EntryExists(const ShortString& name) {
+  std::string key = Key(Normalize(ToStd(name)));
+  return !name.empty() && (files_.count(key) != 0 || dirs_.count(key) != 0);
+}
+
+bool FakePlatform::IsRegularFile(const ShortString& name) {
+  auto it = files_.find(Key(Normalize(ToStd(name))));
+  return it != files_.end() && it->second.kind == EntryKind::kRegular;
 }
 
 int FakePlatform::Erase(const ShortString& name) {

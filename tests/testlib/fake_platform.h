@@ -25,6 +25,7 @@ class FakePlatform : public Platform {
     int open_failures = 0;     // the next N opens fail with open_error
     int open_error = kIoSharingViolation;
     bool undeletable = false;  // Erase fails
+    uint64_t version = 0;      // changes with every write
   };
 
   // Installs this fake as the platform; the previous one comes back when the
@@ -58,6 +59,9 @@ class FakePlatform : public Platform {
   // When set, colour changes are written into the console text as "<c N>"
   // and clears to end of line as "<eol>".
   void SetRecordMarkers(bool on) { markers_ = on; }
+  // When off, Identify() cannot tell a file's identity (as on a system that
+  // has none to give).
+  void SetIdentifyFiles(bool on) { identify_ = on; }
 
   // --- inspection ---
   const std::string& Console() const { return console_; }
@@ -80,8 +84,11 @@ class FakePlatform : public Platform {
   int Write(FileHandle f, const void* buf, uint32_t count) override;
   int Seek(FileHandle f, int64_t pos) override;
   int FileSize(FileHandle f, int64_t* size) override;
+  bool Identify(const ShortString& name, FileIdentity* id) override;
   int Close(FileHandle* f) override;
   int Erase(const ShortString& name) override;
+  bool EntryExists(const ShortString& name) override;
+  bool IsRegularFile(const ShortString& name) override;
   int ClearAttributes(const ShortString& name) override;
   uint8_t FileMode() override { return file_mode_; }
   void SetFileMode(uint8_t mode) override { file_mode_ = mode; }
@@ -149,6 +156,8 @@ class FakePlatform : public Platform {
   uint16_t dos_version_ = 622;
   bool stdout_fails_ = false;
   bool markers_ = false;
+  bool identify_ = true;
+  uint64_t changes_ = 0;
   bool console_closed_ = false;
   uint8_t file_mode_ = kFileModeReadWrite;
   int sound_hz_ = 0;

@@ -100,7 +100,9 @@ TEST_F(TrojanListTest, LoadsAndNamesSignatures) {
   EXPECT_EQ(fake_.OpenFiles(), 0);
   for (const auto& k : cases) EXPECT_EQ(Check(k.head), k.expected) << k.what;
   // The 63-character key line holds 7 as its last byte: the head matches
-  // the signature, and the lookup of the whole line then finds nothing.
+  // the signature, and the lookup of the whole line then finds nothing. The
+  // lookup reads the list anew when files have no identity to keep it by.
+  fake_.SetIdentifyFiles(false);
   int before = fake_.OpenCount();
   EXPECT_EQ(Check(c7), "");
   EXPECT_EQ(fake_.OpenCount() - before, 1);
@@ -111,6 +113,7 @@ TEST_F(TrojanListTest, LowerCaseHexLoadsButIsNeverNamed) {
   AddSigFile(fake_, "trj", BuildSigFile({{HexOf(h, false), "Lower.Case"}}));
   TrojanInit();
   EXPECT_EQ(TrojanCount, 1);
+  fake_.SetIdentifyFiles(false);
   int before = fake_.OpenCount();
   EXPECT_EQ(Check(h), "");
   EXPECT_EQ(fake_.OpenCount() - before, 1);  // matched, then looked up
@@ -128,6 +131,7 @@ TEST_F(TrojanListTest, EqualSumsAreSettledByTheWholeKey) {
              BuildSigFile({{HexOf(listed), "Twin.Listed"}, {HexOf(listed), "Twin.Again"}}));
   TrojanInit();
   ASSERT_EQ(TrojanCount, 2);
+  fake_.SetIdentifyFiles(false);
   int before = fake_.OpenCount();
   EXPECT_EQ(Check(listed), "Twin.Listed");
   EXPECT_EQ(fake_.OpenCount() - before, 2);

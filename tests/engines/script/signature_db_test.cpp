@@ -1,4 +1,5 @@
 #include "engines/script/signature_db.h"
+#include "engines/script/signature_files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,10 @@ class SignatureDbTest : public ::testing::Test {
     saved_param0_ = szParam0;
     szParam0 = kDosBuild ? "C:\\TOOLS\\ZERKON.EXE" : "/opt/zerkon/zerkon";
   }
-  void TearDown() override { szParam0 = saved_param0_; }
+  void TearDown() override {
+    ForgetSignatureFiles();
+    szParam0 = saved_param0_;
+  }
 
   std::string Lookup(const std::string& ext, const std::string& key, int32_t size = 0,
                      uint16_t count = 0, bool heur = false) {
@@ -204,6 +208,24 @@ TEST_F(SignatureDbTest, FileNamedLikeTheProgramIsPreferred) {
   EXPECT_EQ(Lookup("irc", "K"), "From.WorkDir");
   fake_.AddFile(beside, BuildSigFile({{"K", "Beside.Program"}}));
   EXPECT_EQ(Lookup("irc", "K"), "Beside.Program");
+}
+
+TEST_F(SignatureDbTest, LocatedFileIsReadWhereverTheRunGoes) {
+  AddSigFile(fake_, "irc", BuildSigFile({{"K", "Real.List"}}));
+  ShortString located;
+  ASSERT_TRUE(LocateSignatureFile("irc", &located));
+  EXPECT_EQ(Str(located), FoundPath("virscan.irc"));
+  // A planted file in the directory being scanned is never read.
+  const std::string scanned = kDosBuild ? "C:\\SCAN" : "/scan";
+  fake_.AddFile(scanned + kPathSep + "virscan.irc", BuildSigFile({{"K", "Planted"}}));
+  ASSERT_EQ(fake_.ChDir(scanned.c_str()), kIoOk);
+  EXPECT_EQ(Lookup("irc", "K"), "Real.List");
+  // Without a located file the search runs from the current directory.
+  ShortString kept;
+  EXPECT_FALSE(LocatedSignatureFile("wsm", &kept));
+  ForgetSignatureFiles();
+  EXPECT_FALSE(LocatedSignatureFile("irc", &kept));
+  EXPECT_EQ(Lookup("irc", "K"), "Planted");
 }
 
 TEST_F(SignatureDbTest, UnopenableFileGivesNothing) {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -183,6 +184,56 @@ TEST_F(PosixPlatformTest, CreateAppendEraseAndAttributes) {
   EXPECT_EQ(p_->Erase(Path("d").c_str()), kIoAccessDenied);
 }
 
+TEST_F(PosixPlatformTest, WritesGoOnlyToRegularFilesNeverThroughLinks) {
+  Write("target.txt", "keep");
+  ASSERT_EQ(symlink("target.txt", Path("link").c_str()), 0);
+  ASSERT_EQ(symlink("made-by-link.txt", Path("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(Path("dir").c_str(), 0700), 0);
+  for (const std::string& name :
+       {Path("link"), Path("dangling"), Path("fifo"), Path("dir"), std::string("/dev/null")}) {
+    FileHandle f;
+    EXPECT_EQ(p_->OpenAppend(name.c_str(), &f), kIoAccessDenied) << name;
+    EXPECT_FALSE(f.IsOpen()) << name;
+    EXPECT_EQ(p_->Create(name.c_str(), &f), kIoAccessDenied) << name;
+    EXPECT_FALSE(f.IsOpen()) << name;
+  }
+  EXPECT_EQ(std::filesystem::file_size(Path("target.txt")), 4u);
+  EXPECT_FALSE(std::filesystem::exists(Path("made-by-link.txt")));
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // Create truncates a regular file it may write.
+  Write("old.txt", "old text");
+  FileHandle f;
+  ASSERT_EQ(p_->Create(Path("old.txt").c_str(), &f), kIoOk);
+  p_->Close(&f);
+  EXPECT_EQ(std::filesystem::file_size(Path("old.txt")), 0u);
+}
+
+TEST_F(PosixPlatformTest, EntryTestsTakeTheExactNameAndDoNotFollowLinks) {
+  Write("a*b", "x");
+  Write("plain", "x");
+  ASSERT_EQ(symlink("plain", Path("link").c_str()), 0);
+  ASSERT_EQ(symlink("missing", Path("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    bool exists, regular;
+  };
+  const std::vector<Case> cases = {
+      {"a*b", true, true},      {"a*", false, false},    {"a?b", false, false},
+      {"plain", true, true},    {"link", true, false},   {"dangling", true, false},
+      {"fifo", true, false},    {".", true, false},      {"missing", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(p_->EntryExists(Path(c.name).c_str()), c.exists) << c.name;
+    EXPECT_EQ(p_->IsRegularFile(Path(c.name).c_str()), c.regular) << c.name;
+  }
+  EXPECT_FALSE(p_->EntryExists(""));
+  EXPECT_FALSE(p_->IsRegularFile("/dev/null"));
+}
+
 TEST_F(PosixPlatformTest, FindFirstWithMasks) {
   Write("b.txt", "bb");
   Write("a.txt", "a");
@@ -309,16 +360,21 @@ TEST_F(PosixPlatformTest, ProgramPathAndEnvironment) {
   Write("zk", "#!/bin/sh\n");
   ASSERT_EQ(chmod(Path("zk").c_str(), 0755), 0);
   Write("plain", "");
+  ASSERT_EQ(mkdir(Path("bin").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../zk", Path("bin/zk-link").c_str()), 0);
   const char* old_path = getenv("PATH");
   std::string saved = old_path ? old_path : "";
-  setenv("PATH", ("/nonexistent::" + dir_).c_str(), 1);
+  setenv("PATH", ("/nonexistent::" + dir_ + ":" + dir_ + "/bin").c_str(), 1);
   ASSERT_EQ(chdir("/"), 0);
   struct Case {
     std::string argv0, arg0;
   };
   const std::vector<Case> cases = {
       {"zk", dir_ + "/zk"},
-      {"./zk", "./zk"},
+      {"./zk", "./zk"},  // not found from "/": taken as given
+      {"zk-link", dir_ + "/zk"},  // found along PATH as a link: the real file
+      {dir_ + "/bin/zk-link", dir_ + "/zk"},
+      {dir_ + "/bin/../bin/zk-link", dir_ + "/zk"},
       {"plain", "plain"},  // not executable: taken as given
       {"absent", "absent"},
   };
@@ -469,15 +525,17 @@ TEST(PosixTerminalTest, TerminalConsoleGetsColourEscapes) {
 // The ways out of a program that switched its terminal to key-at-a-time
 // mode; each must leave the terminal as it was.
 TEST(PosixTerminalTest, RawKeyboardModeIsUndoneOnEveryWayOut) {
-  enum class Way { kReturn, kExit, kSigint, kSigterm, kSighup, kSigquit };
+  enum class Way { kReturn, kExit, kSignal };
   struct Case {
     Way way;
     int signal;  // 0: an exit code is expected
     int code;
   };
-  const std::vector<Case> cases = {{Way::kReturn, 0, 0},        {Way::kExit, 0, 3},
-                                   {Way::kSigint, SIGINT, 0},   {Way::kSigterm, SIGTERM, 0},
-                                   {Way::kSighup, SIGHUP, 0},   {Way::kSigquit, SIGQUIT, 0}};
+  const std::vector<Case> cases = {
+      {Way::kReturn, 0, 0},          {Way::kExit, 0, 3},           {Way::kSignal, SIGINT, 0},
+      {Way::kSignal, SIGTERM, 0},    {Way::kSignal, SIGHUP, 0},    {Way::kSignal, SIGQUIT, 0},
+      {Way::kSignal, SIGSEGV, 0},    {Way::kSignal, SIGBUS, 0},    {Way::kSignal, SIGFPE, 0},
+      {Way::kSignal, SIGABRT, 0}};
   for (const Case& c : cases) {
     Pty pty;
     if (pty.name.empty()) GTEST_SKIP() << "no pseudo terminals here";
@@ -492,7 +550,11 @@ TEST(PosixTerminalTest, RawKeyboardModeIsUndoneOnEveryWayOut) {
       setsid();
       int tty = open(pty.name.c_str(), O_RDWR);
       if (tty < 0 || tcgetpgrp(tty) != getpgrp()) _exit(20);
-      for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
+      for (const Case& k : cases)
+        if (k.signal) signal(k.signal, SIG_DFL);
+      // No core files of the deliberate crashes.
+      struct rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       int code = [&] {
         PosixPlatform p(1, kArgv, tty, tty);
         if (p.KeyPressed()) return 21;
@@ -514,17 +576,8 @@ TEST(PosixTerminalTest, RawKeyboardModeIsUndoneOnEveryWayOut) {
             return 0;  // the destructor puts the terminal back
           case Way::kExit:
             p.Exit(3);
-          case Way::kSigint:
-            raise(SIGINT);
-            break;
-          case Way::kSigterm:
-            raise(SIGTERM);
-            break;
-          case Way::kSighup:
-            raise(SIGHUP);
-            break;
-          case Way::kSigquit:
-            raise(SIGQUIT);
+          case Way::kSignal:
+            raise(c.signal);
             break;
         }
         return 26;

@@ -208,7 +208,7 @@ TEST_F(ZerkonE2e, WalkSurvivesLinksFifosAndHugeFiles) {
   std::vector<std::string> lines = ScreenLines(r.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), Pad48(huge) + kInt26Name), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "| Files checked ............................          4  3.072 MB"),
+                      "| Files checked ............................          2  3.072 MB"),
             lines.end())
       << r.out;
 }
