@@ -277,6 +277,12 @@ uint8_t HexValue(char c) {
 // Finds Hex with its first byte in the window; Pos is set behind the match.
 bool Find(ByteSpan s, const char* hex, uint16_t size, uint16_t* pos) {
   uint8_t first = static_cast<uint8_t>(HexValue(hex[0]) * 16 + HexValue(hex[1]));
+  // Without the first byte at a position below Size there is no match.
+  int32_t window = size - 1 < s.len ? size - 1 : s.len;
+  if (window <= 0 || !memchr(s.data, first, static_cast<size_t>(window))) {
+    *pos = 0;
+    return false;
+  }
   return FindHexPattern(s, ShortString(hex), first, size, pos);
 }
 
