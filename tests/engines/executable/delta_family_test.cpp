@@ -78,6 +78,14 @@ TEST(DecryptorLoop, ShapesAndKits) {
       {"loop end within eight bytes", {{1, "BE 00 01 B9 00 00 81 34 00 00 46 46 46 46 46 46 46 46 E2 F0"}},
        false, "PS-MPC"},
       {"no MOV pair", {{1, "90 00 01 B9 00 01 81 34 00 00 46 46 E2 F0"}}, false, ""},
+      // The advances move the shape's start past further instructions.
+      {"advance over MOV and ADD", {{1, "BE 00 01 8B 00 00 00 00 8B 00 2E 81 34 00 00 46 46 E2 F0"}}, false,
+       "PS-MPC"},
+      {"advance over a LOOP $ and INC", {{1, "BE 00 01 B9 00 01 E2 FE 46 81 34 00 00 46 46 E2 F0"}}, false,
+       "PS-MPC"},
+      {"advance over a TEST", {{1, "BE 00 01 B9 00 01 85 E1 81 34 00 00 46 46 E2 F0"}}, false, "PS-MPC"},
+      {"no advance over a TEST of a low register", {{1, "BE 00 01 B9 00 01 85 E0 81 34 00 00 46 46 E2 F0"}},
+       false, ""},
       {"shape found at the third start", {{3, kit_a_215.c_str()}}, false, "PS-MPC (215)"},
       {"a fourth start is not tried", {{4, kit_a_215.c_str()}}, false, ""},
   });

@@ -110,6 +110,16 @@ TEST(TrivialFamily, Decision) {
       {"both copy hints", mask + Repeat(kCall, 2) + "B8 00 42 33 C0", false, "Tiny"},
       // A decrement at score 0 leaves it at 0 (the 3 points come after the scan).
       {"decrement at zero", mask + "BB 01 00 " + Repeat(kCall, 2) + "B8 00 42 33 C0", false, "Tiny"},
+      // A score below 2 ends before the open, read, write and close searches.
+      {"low score before the searches", "F8 F8 F8 F8 " + Repeat(kCall, 2) +
+           "B8 02 3D B4 3F F8 B4 40 B4 3E BB 01 00 BB 01 00 3F 2E 43 00", false, ""},
+      {"score 3 reaches the searches", "F8 F8 F8 F8 " + Repeat(kCall, 2) +
+           "B8 02 3D B4 3F F8 B4 40 B4 3E 3F 2E 43 00", false, "Trivial"},
+      // Either pattern of a late search counts once.
+      {"two patterns of one search count once", "B4 3F B9 03 00 E8 00 00 5D 81 ED " + Repeat(kPoint, 1) +
+           Repeat(kCall, 3) + "3F 2E 43 00", false, ""},
+      {"one point more", "B4 3F B9 03 00 E8 00 00 5D 81 ED " + Repeat(kPoint, 2) + Repeat(kCall, 3) +
+           "3F 2E 43 00", false, "Tiny"},
       {"open, read, write and close", mask + "CD 21 F8 B8 02 3D B4 3F F8 B4 40 B4 3E", false, "Trivial"},
       {"open, read, write without close", mask + "CD 21 F8 B8 02 3D B4 3F F8 B4 40 B4 3D", false, ""},
       {"write right behind read is not searched", mask + "CD 21 F8 B8 02 3D B4 3F B4 40 B4 3E", false, ""},
@@ -124,6 +134,8 @@ TEST(TrivialFamily, Naming) {
   const std::string htTM = "00 00 00 00 00 00 00 34 00 00 00 00 00 00 00 D0 ";
   ExpectCases({
       {"SillyR", mask + "B4 25 CD 21 F8 " + Repeat(kPoint, 1) + Repeat(kCall, 1), false, "SillyR"},
+      {"SillyR by a write and an odd interrupt", mask + "B4 40 CD FF F8 " + Repeat(kPoint, 1) + Repeat(kCall, 1),
+       false, "SillyR"},
       {"Companion", mask + "B4 5B CD 21 F8 " + Repeat(kCall, 1), false, "Companion"},
       {"Companion wins over SillyR", mask + "B4 5B CD 21 F8 B4 25 CD 21 F8", false, "Companion"},
       {"length 45", mask + "B1 2D " + body, false, "Trivial (45)"},
@@ -143,6 +155,23 @@ TEST(TrivialFamily, Naming) {
        "Mini.HtTM"},
       {"table name with heuristics", htTM + "B1 10 " + mask + body5, true,
        "Mini.HtTM"},
+  });
+}
+
+// The readings of two tests: MOV AH,42h/43h/57h; MOV AL,n followed by
+// INT 21h, XOR CX,CX or XOR DX,DX; and XOR CX,CX; XOR DX,DX; MOV AH,42h.
+TEST(TrivialFamily, SeekAndAttributeForms) {
+  // 4 points and 3 calls: one point more names the code.
+  const std::string base = std::string(kMask) + " " + Repeat(kPoint, 1) + Repeat(kCall, 2);
+  ExpectCases({
+      {"MOV AH,42h; MOV AL,0; XOR CX,CX", base + "B4 42 B0 00 33 C9", false, "Trivial"},
+      {"MOV AH,57h; MOV AL,1; XOR DX,DX", base + "B4 57 B0 01 33 D2", false, "Trivial"},
+      {"MOV AH,43h; MOV AL,0; INT 21h", base + "B4 43 B0 00 CD 21", false, "Trivial"},
+      {"MOV AH,42h; MOV AL,0; XOR then 21h", base + "B4 42 B0 00 33 21", false, ""},
+      {"MOV AH,42h; MOV AL,3", base + "B4 42 B0 03 33 C9", false, ""},
+      {"XOR CX,CX; XOR DX,DX; MOV AH,42h", base + "33 C9 33 D2 B4 42", false, "Trivial"},
+      {"XOR DX,DX; XOR CX,CX; MOV AH,42h", base + "33 D2 33 C9 B4 42", false, "Trivial"},
+      {"XOR CX,CX; XOR DX,DX; then 21h 42h", base + "33 C9 33 D2 21 42", false, ""},
   });
 }
 
