@@ -62,14 +62,6 @@ ShortString PadRight(const ShortString& s, uint8_t n) {
   return r;
 }
 
-uint8_t UpCaseGerman(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
-  if (c == kSmallUe) return kCapitalUe;
-  if (c == kSmallAe) return kCapitalAe;
-  if (c == kSmallOe) return kCapitalOe;
-  return c;
-}
-
 uint8_t LoCaseGerman(uint8_t c) {
   if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c - 'A' + 'a');
   if (c == kCapitalUe) return kSmallUe;

@@ -16,7 +16,13 @@ ShortString TrimRight(const ShortString& s);
 // S padded with blanks to N characters; a longer S is cut to N.
 ShortString PadRight(const ShortString& s, uint8_t n);
 // a..z to A..Z and the small umlauts to their capitals; others unchanged.
-uint8_t UpCaseGerman(uint8_t c);
+inline uint8_t UpCaseGerman(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  if (c == 0x81) return 0x9A;  // small u umlaut
+  if (c == 0x84) return 0x8E;  // small a umlaut
+  if (c == 0x94) return 0x99;  // small o umlaut
+  return c;
+}
 // A..Z to a..z and the capital umlauts to their small forms; others unchanged.
 uint8_t LoCaseGerman(uint8_t c);
 // UpCaseGerman of every character.

@@ -11,7 +11,7 @@ int IrcTextFile::Open(const ShortString& name) {
   return r;
 }
 
-int IrcTextFile::Peek() {
+int IrcTextFile::PeekSlow() {
   if (at_end_ || !file_.IsOpen()) return -1;
   if (pos_ >= len_) {
     uint32_t got = 0;
@@ -30,15 +30,6 @@ int IrcTextFile::Peek() {
     return -1;
   }
   return c;
-}
-
-bool IrcTextFile::Eof() { return Peek() < 0; }
-
-uint8_t IrcTextFile::ReadChar() {
-  int c = Peek();
-  if (c < 0) return kIrcEndChar;
-  ++pos_;
-  return static_cast<uint8_t>(c);
 }
 
 int IrcTextFile::TakeIoResult() {

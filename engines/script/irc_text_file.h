@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "support/build_flavour.h"
 #include "support/short_string.h"
 
 constexpr uint32_t kIrcTextBufSize = 16385;
@@ -25,9 +26,14 @@ class IrcTextFile {
   int Open(const ShortString& name);
   // True when no character is left: the end of the file, a read error, or
   // in the DOS build a Ctrl-Z byte as the next character.
-  bool Eof();
+  bool Eof() { return Peek() < 0; }
   // The next character; kIrcEndChar (without moving) at the end of the text.
-  uint8_t ReadChar();
+  uint8_t ReadChar() {
+    int c = Peek();
+    if (c < 0) return kIrcEndChar;
+    ++pos_;
+    return static_cast<uint8_t>(c);
+  }
   // The I/O result of the last failed read (0 for none), cleared by the call.
   int TakeIoResult();
   // Closes the file; returns the I/O result. Harmless when it is not open.
@@ -35,7 +41,15 @@ class IrcTextFile {
 
  private:
   // The next byte without taking it; -1 at the end of the text.
-  int Peek();
+  int Peek() {
+    if (pos_ < len_ && !at_end_) {
+      uint8_t c = buf_[pos_];
+      if (!(kDosBuild && c == kIrcEndChar)) return c;
+    }
+    return PeekSlow();
+  }
+  // Peek when the buffer is empty or the byte ends the text.
+  int PeekSlow();
 
   FileHandle file_;
   uint8_t buf_[kIrcTextBufSize];

@@ -229,12 +229,13 @@ class LinePairs {
       if (i + 1 < l.size()) pair_[Slot(b[i], b[i + 1])] = stamp_;
     }
   }
-  // False when the word W of N bytes cannot occur in the line taken.
+  // False when the word W of N bytes cannot occur in the line taken (its
+  // first or its last two bytes are not in it).
   bool MayHold(const char* w, int n) const {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(w);
     if (n <= 0) return true;
     if (n == 1) return byte_[b[0]] == stamp_;
-    return pair_[Slot(b[0], b[1])] == stamp_;
+    return pair_[Slot(b[0], b[1])] == stamp_ && pair_[Slot(b[n - 2], b[n - 1])] == stamp_;
   }
 
  private:
@@ -298,6 +299,12 @@ bool NextByte(ScriptReader& r, uint8_t* c) {
 bool OccursFrom(const char* text, const ShortString& l, int from) {
   int p = Pos(ShortString(text), l);
   return p > 0 && p >= from;
+}
+
+// True when L begins with Head (the first occurrence of Head is at 1).
+bool StartsWith(const ShortString& l, const ShortString& head) {
+  return head.size() > 0 && head.size() <= l.size() &&
+         memcmp(l.data(), head.data(), static_cast<size_t>(head.size())) == 0;
 }
 
 // The low 16 bits of the line hash as four hex digits.
@@ -398,7 +405,7 @@ void EvaluateLine(ScriptScan& s, const ShortString& l) {
 // The executed-name rules, the decay and the end of one line.
 void FinishLine(ScriptScan& s, const ShortString& l) {
   ShortString function_head = "FUNCTION" + s.executed_name + "(";
-  if (Pos(function_head, l) == 1) {
+  if (StartsWith(l, function_head)) {
     s.marker_hash_part += Hex4(s);
     AddScore(s, 20);
   }
@@ -425,7 +432,7 @@ void ReadScriptLine(ScriptScan& s, int depth) {
   ReadRawLine(s, &l);
   EvaluateLine(s, l);
 
-  if (Pos(ShortString("EXECUTE"), l) == 1) {
+  if (StartsWith(l, ShortString("EXECUTE"))) {
     if (l.size() < kShortExecute && depth < kMaxReadAhead) {
       ReadScriptLine(s, depth + 1);
       l = "EXECUTE" + s.current_line;

@@ -133,10 +133,11 @@ struct RunResult {
   std::string out;
 };
 
-// Runs Program with Args in Dir; Env is the whole environment.
+// Runs Program with Args in Dir; Env is the whole environment. The program
+// sees Argv0 as its argument 0 (Program itself when empty).
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& dir, const std::vector<std::string>& env,
-                     int timeout_seconds = 30) {
+                     int timeout_seconds = 30, const std::string& argv0 = std::string()) {
   RunResult r;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return r;
@@ -150,7 +151,7 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
     close(pipe_fds[0]);
     if (chdir(dir.c_str()) != 0) _exit(120);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(argv0.empty() ? program.c_str() : argv0.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;

@@ -21,35 +21,10 @@ TEST_F(ZerkonE2e, InstalledProgramRunsByItsBareNameAndFindsItsSignatures) {
     EXPECT_TRUE(Exists(prefix + "/bin/" + f)) << f;
   WriteFile(Tree("a.txt"), Text(100));
   WriteFile(Tree("b.com"), Int26(100));
-  // execve needs a path; the program itself sees only its bare name, as a
-  // shell gives it when it finds the program along PATH.
-  RunResult r;
-  {
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(pipe_fds[1], 1);
-      close(pipe_fds[0]);
-      int null_in = open("/dev/null", O_RDONLY);
-      dup2(null_in, 0);
-      if (chdir(work_.c_str()) != 0) _exit(120);
-      std::string path = "PATH=" + prefix + "/bin";
-      std::string pwd = "PWD=" + work_;
-      const char* argv[] = {"zerkon", tree_.c_str(), nullptr};
-      const char* envp[] = {path.c_str(), pwd.c_str(), "TERM=dumb", nullptr};
-      execve((prefix + "/bin/zerkon").c_str(), const_cast<char**>(argv), const_cast<char**>(envp));
-      _exit(121);
-    }
-    close(pipe_fds[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipe_fds[0], buf, sizeof(buf))) > 0) r.out.append(buf, static_cast<size_t>(n));
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  // The program sees only its bare name, as a shell gives it when it finds
+  // the program along PATH.
+  RunResult r = RunProgram(prefix + "/bin/zerkon", {tree_}, work_,
+                           {"PATH=" + prefix + "/bin", "PWD=" + work_, "TERM=dumb"}, 30, "zerkon");
   EXPECT_EQ(r.code, 5) << r.out;
   std::vector<std::string> lines = ScreenLines(r.out);
   for (const char* ext : {"wsm", "irc", "trj"}) {
