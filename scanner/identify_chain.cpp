@@ -1,8 +1,13 @@
 #include "scanner/identify_chain.h"
 
 #include "engines/executable/call_pop_family.h"
+#include "engines/executable/decryptor_shape_families.h"
 #include "engines/executable/delta_family.h"
+#include "engines/executable/fixed_pattern_families.h"
+#include "engines/executable/natas_malta_tremor.h"
+#include "engines/executable/resident_family.h"
 #include "engines/executable/trivial_family.h"
+#include "engines/executable/vienna_family.h"
 #include "support/kstrings.h"
 
 namespace {
@@ -22,27 +27,50 @@ ShortString CallPopFamilyStep(einkilo& buf, uint16_t, bool) {
 ShortString TrivialFamilyStep(einkilo& buf, uint16_t entry_len, bool heur) {
   return IdentifyTrivialFamily(buf, heur, entry_len);
 }
+// Adapters of the fixed-pattern and decryptor-shape identifiers, the Vienna
+// family and the Natas and Malta tests.
+ShortString StepByOpcodePattern(einkilo& buf, uint16_t entry_len, bool heur) {
+  return IdentifyByOpcodePattern(buf, heur, entry_len);
+}
+ShortString StepManzon(einkilo& buf, uint16_t, bool) { return IdentifyManzon(buf); }
+ShortString StepVirogenQux(einkilo& buf, uint16_t, bool heur) {
+  return IdentifyVirogenQux(buf, heur);
+}
+ShortString StepVienna(einkilo& buf, uint16_t, bool) { return IdentifyViennaFamily(buf, true); }
+ShortString StepFamZ(einkilo& buf, uint16_t, bool) { return IdentifyFamZ(buf, true); }
+ShortString StepFamWS(einkilo& buf, uint16_t, bool heur) { return IdentifyFamWS(buf, heur); }
+ShortString StepNatas(einkilo& buf, uint16_t entry_len, bool heur) {
+  return IdentifyNatas(buf, entry_len, heur);
+}
+ShortString StepStackDecoder(einkilo& buf, uint16_t, bool heur) {
+  return IdentifyStackDecoder(buf, heur);
+}
 }  // namespace
 
 const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
-    {1, kAlways, "IdentifyResidentFamily", nullptr, nullptr, nullptr},
+    {1, kAlways, "IdentifyResidentFamily",
+     [](einkilo& buf, uint16_t len, bool heur) {
+       return ShortString(IdentifyResidentFamily(buf, len, heur));
+     },
+     nullptr, nullptr},
     {2, kAlways, "IdentifyEncryptedCom", nullptr, nullptr, nullptr},
     {3, kAlways, "IdentifyDeltaFamily", DeltaFamilyStep, nullptr, nullptr},
     {4, kAlways, "IdentifyCallPopFamily", CallPopFamilyStep, nullptr, nullptr},
     {5, kAlways, "IdentifyTrivialFamily", TrivialFamilyStep, nullptr, nullptr},
-    {6, kAlways, "IsCybertech", nullptr, nullptr, "Cybertech"},
-    {7, kAlways, "IdentifyByOpcodePattern", nullptr, nullptr, nullptr},
-    {8, kAlways, "IdentifyVirogenQux", nullptr, nullptr, nullptr},
-    {9, kAlways, "IdentifyViennaFamily", nullptr, nullptr, nullptr},
-    {10, kAlways, "IdentifyFamZ", nullptr, nullptr, nullptr},
-    {11, kAlways, "IdentifyFamWS", nullptr, nullptr, nullptr},
-    {12, kProgramExt, "IdentifyNatas", nullptr, nullptr, nullptr},
-    {13, kProgramExt, "IsHaifa", nullptr, nullptr, "Haifa"},
-    {14, kAlways, "IdentifyManzon", nullptr, nullptr, nullptr},
+    {6, kAlways, "IsCybertech", nullptr, IsCybertech, "Cybertech"},
+    {7, kAlways, "IdentifyByOpcodePattern", StepByOpcodePattern, nullptr, nullptr},
+    {8, kAlways, "IdentifyVirogenQux", StepVirogenQux, nullptr, nullptr},
+    {9, kAlways, "IdentifyViennaFamily", StepVienna, nullptr, nullptr},
+    {10, kAlways, "IdentifyFamZ", StepFamZ, nullptr, nullptr},
+    {11, kAlways, "IdentifyFamWS", StepFamWS, nullptr, nullptr},
+    {12, kProgramExt, "IdentifyNatas", StepNatas, nullptr, nullptr},
+    {13, kProgramExt, "IsHaifa", nullptr, IsHaifa, "Haifa"},
+    // Never fires: step 7 asks IdentifyManzon first about the same bytes.
+    {14, kAlways, "IdentifyManzon", StepManzon, nullptr, nullptr},
     {15, kAlways, "IdentifyFileAccessFamily", nullptr, nullptr, nullptr},
     {16, kAlways, "IdentifyRegisterLoop", nullptr, nullptr, nullptr},
-    {17, kHeur, "IdentifyStackDecoder", nullptr, nullptr, nullptr},
-    {18, kHeur, "IsMalta", nullptr, nullptr, "Malta"},
+    {17, kHeur, "IdentifyStackDecoder", StepStackDecoder, nullptr, nullptr},
+    {18, kHeur, "IsMalta", nullptr, IsMalta, "Malta"},
 };
 
 ShortString RunIdentifyChain(const ChainStep* steps, int count,

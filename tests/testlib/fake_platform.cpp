@@ -16,22 +16,35 @@ bool IsSep(char c) { return c == '/' || (kDosBuild && c == '\\'); }
 // Wildcard match of a name against a mask with "*" and "?"; in the DOS build
 // case-insensitive, and "*.*" matches names without a dot too.
 bool Match(const char* mask, const char* name) {
-  if (*mask == 0) return *name == 0;
-  if (*mask == '*') {
-    if (kDosBuild && mask[1] == '.' && mask[2] == '*' && mask[3] == 0) return true;
-    for (const char* n = name;; ++n) {
-      if (Match(mask + 1, n)) return true;
-      if (*n == 0) return false;
+  auto fold = [](char c) {
+    return kDosBuild ? static_cast<char>(toupper(static_cast<unsigned char>(c))) : c;
+  };
+  auto any_rest = [](const char* m) { return kDosBuild && strcmp(m, "*.*") == 0; };
+  // Greedy: a mismatch goes back to the last "*", which then takes one more
+  // character; time linear in the name for each "*".
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  for (;;) {
+    if (*mask == '*') {
+      if (any_rest(mask)) return true;
+      star = mask++;
+      resume = name;
+    } else if (*name == 0) {
+      while (*mask == '*') {
+        if (any_rest(mask)) return true;
+        ++mask;
+      }
+      return *mask == 0;
+    } else if (*mask != 0 && (*mask == '?' || fold(*mask) == fold(*name))) {
+      ++mask;
+      ++name;
+    } else if (star) {
+      mask = star + 1;
+      name = ++resume;
+    } else {
+      return false;
     }
   }
-  if (*name == 0) return false;
-  char a = *mask, b = *name;
-  if (kDosBuild) {
-    a = static_cast<char>(toupper(static_cast<unsigned char>(a)));
-    b = static_cast<char>(toupper(static_cast<unsigned char>(b)));
-  }
-  if (a != '?' && a != b) return false;
-  return Match(mask + 1, name + 1);
 }
 
 }  // namespace

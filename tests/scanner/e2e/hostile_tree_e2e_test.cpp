@@ -311,8 +311,12 @@ TEST_F(ZerkonE2e, TerminalModeIsRestoredWhileStoppedAndAfterAFatalSignal) {
   // A failing self-test waits for Enter with the terminal in key-at-a-time
   // mode.
   WriteFile(Sig("wsm"), std::string("no records\n") + kDbVersion + "e2e\n");
-  const std::vector<std::string> env = {"PATH=" + root_ + "/nowhere", "PWD=" + work_,
-                                        "TERM=xterm"};
+  // A sanitizer build leaves the fatal signals to the program's own
+  // handlers.
+  const std::vector<std::string> env = {
+      "PATH=" + root_ + "/nowhere", "PWD=" + work_, "TERM=xterm",
+      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0",
+      "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0"};
   {
     TerminalRun t(program_, {tree_}, work_, env);
     ASSERT_TRUE(t.Started());

@@ -1,0 +1,20 @@
+// The resident-family driver: memory-resident DOS viruses named by the
+// INT 21h handler they install (the comparisons of the DOS function number
+// for program execution, file close and extended open, each followed by a
+// short conditional jump), with the MCB/FileOpen, Exec1a and boot-virus
+// identification asked before and after its own five families.
+#ifndef ZERKON_ENGINES_EXECUTABLE_RESIDENT_FAMILY_H_
+#define ZERKON_ENGINES_EXECUTABLE_RESIDENT_FAMILY_H_
+
+#include <stdint.h>
+
+#include "support/constant.h"
+#include "support/short_string.h"
+
+// The first entry-code identifier of the chain. Returns a detection name or
+// a "[" clean tag (at most 80 characters), "" when nothing was found: at
+// once when EntryLen is below 28, and in place of the " " exclusion marker
+// and of any result holding "0000-0000". Never fails.
+ShortStr<80> IdentifyResidentFamily(const einkilo& buf, uint16_t entry_len, bool heur);
+
+#endif  // ZERKON_ENGINES_EXECUTABLE_RESIDENT_FAMILY_H_
