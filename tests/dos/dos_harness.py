@@ -18,6 +18,11 @@ file has blocks like
       stdout FILE           expected standard output (FILE in the expected dir)
       screen FILE           expected text of the screen's top rows
       attr ROW COL HEX      expected attribute of a screen cell (from 1)
+      screen_like FILE      the screen shows what the expected standard output
+                            FILE (of the same run with -stdout) shows on a
+                            screen: status lines overwritten, long lines
+                            going on in the next row, "-stdout" gone from
+                            the command line; compared from the bottom row
       file NAME FILE        the drive's file NAME (C:\NAME) afterwards, compared
                             like standard output
       gone NAME             the drive's file NAME does not exist afterwards
@@ -65,6 +70,7 @@ class Case:
         self.screen = None
         self.attrs = []
         self.before = None
+        self.screen_like = None
         self.files_after = []
         self.gone = []
         self.kept = []
@@ -91,6 +97,8 @@ def parse_cases(path):
             case.files = value
         elif key == "before":
             case.before = value
+        elif key == "screen_like":
+            case.screen_like = value
         elif key == "file":
             name, expected = value.split()
             case.files_after.append((name, expected))
@@ -122,7 +130,7 @@ def case_batch(index, case):
     """The batch file of one case: its run and the exit-code chain."""
     tag = f"{index:03d}"
     lines = ["@ECHO OFF"]
-    if case.screen or case.attrs:
+    if case.screen or case.attrs or case.screen_like:
         lines.append("CLS")
     if case.dos:
         lines.append(f"VER SET {case.dos[0]} {case.dos[1]}")
@@ -141,7 +149,7 @@ def case_batch(index, case):
 
     if case.dos:
         lines.append("VER SET 5 0")
-    if case.screen or case.attrs:
+    if case.screen or case.attrs or case.screen_like:
         lines.append(f"SCRDUMP R\\{tag}.SCR")
     return "\r\n".join(lines) + "\r\n"
 
@@ -257,6 +265,44 @@ def compare_text(what, expected_path, actual_text):
     return report
 
 
+def rendered_rows(text):
+    """The rows of a screen after TEXT ("\n" ends a line) is written to it
+    from its top left: CR back to the first column, a row full after its
+    last column."""
+    rows, col = [[]], 0
+    for ch in text:
+        if ch == "\r":
+            col = 0
+        elif ch == "\n":
+            rows.append([])
+            col = 0
+        else:
+            row = rows[-1]
+            row.extend(" " * (col + 1 - len(row)))
+            row[col] = ch
+            col += 1
+            if col == SCREEN_COLUMNS:
+                rows.append([])
+                col = 0
+    return ["".join(r).rstrip() for r in rows]
+
+
+def screen_like_problems(expected_path, rows):
+    """Problems of the screen ROWS against the expected standard output of
+    the same run with -stdout, as a screen shows it."""
+    text = open(expected_path, encoding="cp437").read().replace("{CR}", "\r")
+    text = re.sub(r"(?m)^(\| Commandline = .*?) -stdout", r"\1", text)
+    want = rendered_rows(text)[-SCREEN_ROWS:]
+    problems = []
+    for i, (w, g) in enumerate(zip(want, rows[-len(want):]), SCREEN_ROWS - len(want) + 1):
+        if not expected_pattern([w]).fullmatch(g + "\n"):
+            problems.append(f"  screen row {i}: expected {w!r}")
+            problems.append(f"  screen row {i}:      got {g!r}")
+    if problems:
+        problems.insert(0, f"screen differs from {os.path.basename(expected_path)} shown on a screen:")
+    return problems
+
+
 def compare_dos_text(what, expected_path, data):
     """Problems of DOS text DATA (CR LF lines) against the expected file."""
     text = (data or b"").decode("cp437")
@@ -285,7 +331,7 @@ def check_case(case, result, expected_dir):
                                          after[name])
     problems += [f"file {name} still exists" for name in case.gone if after[name] is not None]
     problems += [f"file {name} is gone" for name in case.kept if after[name] is None]
-    if case.screen or case.attrs:
+    if case.screen or case.attrs or case.screen_like:
         if screen is None or len(screen) != SCREEN_COLUMNS * SCREEN_ROWS * 2:
             return problems + ["no screen dump"]
         rows = [bytes(screen[r * 160:(r + 1) * 160:2]).decode("cp437").rstrip()
@@ -294,6 +340,8 @@ def check_case(case, result, expected_dir):
             expected_rows = open(os.path.join(expected_dir, case.screen), encoding="cp437").read().splitlines()
             problems += compare_text("screen", os.path.join(expected_dir, case.screen),
                                      "\n".join(rows[:len(expected_rows)]) + "\n")
+        if case.screen_like:
+            problems += screen_like_problems(os.path.join(expected_dir, case.screen_like), rows)
         for row, col, attr in case.attrs:
             got = screen[(row - 1) * 160 + (col - 1) * 2 + 1]
             if got != attr:
