@@ -547,6 +547,9 @@ TEST_F(DosPlatformTest, FurtherServices) {
   EXPECT_EQ(p.MkDir("NEWDIR"), kIoOk);
   EXPECT_EQ(p.ChDir("NEWDIR"), kIoOk);
   EXPECT_EQ(p.MkDir("C:\\NODIR\\SUB"), kIoPathNotFound);
+  EXPECT_EQ(p.DiskSize(0), 8 * 512 * 4000);
+  EXPECT_EQ(p.DiskFree(3), 8 * 512 * 1000);  // C:
+  EXPECT_EQ(p.DiskSize(17), -1);            // Q: does not exist
 
   p.SetTextAttr(0x1E);
   EXPECT_EQ(p.TextAttr(), 0x1E);

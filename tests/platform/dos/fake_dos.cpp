@@ -430,6 +430,18 @@ void FakeDos::Int21(RealModeRegs* r) {
       r->eax = static_cast<uint32_t>(h);
       return;
     }
+    case 0x36: {  // disk space: 8 sectors of 512 bytes a cluster, 1000 of 4000 free
+      uint8_t drive = (dx & 0xFF) == 0 ? drive_ : static_cast<uint8_t>((dx & 0xFF) - 1);
+      if (!drives_.count(drive)) {
+        r->eax = 0xFFFF;
+        return;
+      }
+      r->eax = 8;
+      r->ebx = 1000;
+      r->ecx = 512;
+      r->edx = 4000;
+      return;
+    }
     case 0x39: {
       std::string full = Full(CString(r->ds, dx));
       if (full.empty() || !IsDir(Parent(full))) return Fail(r, 3);
