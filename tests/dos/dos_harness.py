@@ -11,6 +11,7 @@ file has blocks like
       files SUBDIR          copies tests/dos/SUBDIR (or DIR/SUBDIR, made by the
                             build) into the DOS drive first
       before COMMAND        a command run just before the program
+      after COMMAND         a command run right after it (to undo a SET)
       run PROGRAM ARGS...   the command line (stdout goes to a file)
       exit N                the exact exit code expected; "exit lost": the
                             case ends DOSBox itself and gives no result (a
@@ -70,6 +71,7 @@ class Case:
         self.screen = None
         self.attrs = []
         self.before = None
+        self.after = None
         self.screen_like = None
         self.files_after = []
         self.gone = []
@@ -97,6 +99,8 @@ def parse_cases(path):
             case.files = value
         elif key == "before":
             case.before = value
+        elif key == "after":
+            case.after = value
         elif key == "screen_like":
             case.screen_like = value
         elif key == "file":
@@ -137,6 +141,10 @@ def case_batch(index, case):
     if case.before:
         lines.append(case.before)
     lines.append(f"{case.run} > R\\{tag}.OUT")
+    if case.after:
+        # ERRORLEVEL stays the program's: a SET or another internal command
+        # does not change it.
+        lines.append(case.after)
     for code in range(255, 0, -1):
         lines.append(f"IF ERRORLEVEL {code} GOTO L{code}")
     lines.append(f"ECHO 0 > R\\{tag}.RC")
