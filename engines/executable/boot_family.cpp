@@ -2,6 +2,7 @@
 
 #include "engines/executable/checksum_pair_table.h"
 #include "engines/executable/hex_trigger.h"
+#include "engines/executable/trigger_index.h"
 
 const char kBootLoaderTag1[] = "[bootld-a]";
 const char kBootLoaderTag2[] = "[bootld-b]";
@@ -85,17 +86,12 @@ constexpr PairRow kBoot6Table[] = {
 
 typedef ShortStr<50> Working;
 
-// The searched-for texts of the families.
-constexpr const char kShlAx6[] = "b106d3e0";   // MOV CL,6 / SHL AX,CL
-constexpr const char kCmpAh2[] = "80fc02";     // CMP AH,2
-constexpr const char kWrite1[] = "b80103";     // MOV AX,0301h
-
 // Tries the alternatives in order from position X with window W; true with
 // *R from the first that is found.
-bool FindFirstOf(ByteSpan span, const char* const* hexes, int count, int32_t x, int32_t w,
+bool FindFirstOf(TriggerIndex* index, const Trigger* triggers, int count, int32_t x, int32_t w,
                  uint16_t* r) {
   for (int i = 0; i < count; ++i)
-    if (FindTriggerFrom(span, x, w, hexes[i], r)) return true;
+    if (FindIndexedTrigger(index, triggers[i], x, w, r)) return true;
   return false;
 }
 
@@ -106,56 +102,68 @@ struct Pair {
   uint16_t c2;
 };
 
-Pair Family1(ByteSpan span, uint16_t m) {
+// The searches of the families, "window M" being the whole first part.
+
+Pair Family1(TriggerIndex* index, uint16_t m) {
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, kShlAx6, &p1)) return {false, 0, 0};
-  if (!FindTriggerFrom(span, p1, 128, kCmpAh2, &p2)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kShlAx6, 1, m, &p1)) return {false, 0, 0};
+  if (!FindTriggerFrom(span, p1, 128, "80fc02", &p2)) return {false, 0, 0};
   // c2 begins four positions behind the end of the CMP AH,2 match
   // (P1 + P2 - 1); near the buffer's end its bytes past 5001 count as 0.
   return {true, Sum8x4(span, p1 + 5), Sum8x4(span, p1 + p2 + 3)};
 }
 
-Pair Family2(ByteSpan span, uint16_t m) {
-  static const char* const kSecond[] = {kWrite1, "81fa8000", "80fa80"};
+Pair Family2(TriggerIndex* index, uint16_t m) {
+  static const Trigger kSecond[] = {Trigger::kWriteSector, Trigger::kCmpDx80, Trigger::kCmpDl80};
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, gate = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, "a31304", &p1)) return {false, 0, 0};
-  if (!FindTriggerFrom(span, p1, 32, kShlAx6, &gate)) return {false, 0, 0};
-  if (!FindFirstOf(span, kSecond, 3, 1, m, &p2)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kStoreMemSize, 1, m, &p1)) return {false, 0, 0};
+  if (!FindTriggerFrom(span, p1, 32, "b106d3e0", &gate)) return {false, 0, 0};
+  if (!FindFirstOf(index, kSecond, 3, 1, m, &p2)) return {false, 0, 0};
   return {true, Sum8x4(span, p1), Sum8x4(span, p2)};
 }
 
-Pair Family3(ByteSpan span, uint16_t m) {
+Pair Family3(TriggerIndex* index, uint16_t m) {
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, "ff0e1304", &p1)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kDecMemSize, 1, m, &p1)) return {false, 0, 0};
   if (!FindTriggerFrom(span, p1, 32, "cd12", &p2)) return {false, 0, 0};
   // P2 counts from P1 yet is taken as a buffer position.
   return {true, Sum8x4(span, p1), Sum8x4(span, p2)};
 }
 
-Pair Family4(ByteSpan span, uint16_t m) {
+Pair Family4(TriggerIndex* index, uint16_t m) {
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, gate = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, "b90100", &p1)) return {false, 0, 0};
-  if (!FindTriggerFrom(span, 1, m, "b80102", &gate)) return {false, 0, 0};
-  if (!FindTriggerFrom(span, 1, m, kWrite1, &p2)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kMovCx1, 1, m, &p1)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kReadSector, 1, m, &gate)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kWriteSector, 1, m, &p2)) return {false, 0, 0};
   return {true, Sum16x2(span, p1), Sum16x2(span, p2)};
 }
 
-Pair Family5(ByteSpan span, uint16_t m) {
+Pair Family5(TriggerIndex* index, uint16_t m) {
   static const char* const kSecond[] = {"d3c08ec0", "d3e08ec0", "b404cd1a", "b408cd13"};
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, "a11304", &p1)) return {false, 0, 0};
-  if (!FindFirstOf(span, kSecond, 4, p1, 64, &p2)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kLoadMemSize, 1, m, &p1)) return {false, 0, 0};
+  bool found = false;
+  for (const char* second : kSecond)
+    if ((found = FindTriggerFrom(span, p1, 64, second, &p2))) break;
+  if (!found) return {false, 0, 0};
   // P2 counts from P1 yet is taken as a buffer position.
   return {true, Sum8x4(span, p1), Sum8x4(span, p2)};
 }
 
-Pair Family6(ByteSpan span, uint16_t m) {
-  static const char* const kSecond[] = {"80fc03", "813f4d5a"};
+Pair Family6(TriggerIndex* index, uint16_t m) {
+  static const Trigger kSecond[] = {Trigger::kCmpAh3, Trigger::kCmpExeHeader};
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, gate = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, kCmpAh2, &p1)) return {false, 0, 0};
-  if (!FindTriggerFrom(span, 1, m, kWrite1, &gate)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kCmpAh2, 1, m, &p1)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kWriteSector, 1, m, &gate)) return {false, 0, 0};
   // The last alternative, MOV SI,004Ch, only before P1.
-  if (!FindFirstOf(span, kSecond, 2, 1, m, &p2) && !FindTriggerFrom(span, 1, p1, "be4c00", &p2))
+  if (!FindFirstOf(index, kSecond, 2, 1, m, &p2) &&
+      !FindIndexedTrigger(index, Trigger::kInt13Vector, 1, p1, &p2))
     return {false, 0, 0};
   return {true, Sum8x4(span, p1), Sum8x4(span, p2)};
 }
@@ -164,7 +172,7 @@ Pair Family6(ByteSpan span, uint16_t m) {
 enum class GenericWhen : uint8_t { kAlways, kFamily2, kFamily4 };
 
 struct BootFamily {
-  Pair (*find)(ByteSpan span, uint16_t m);
+  Pair (*find)(TriggerIndex* index, uint16_t m);
   const PairRow* rows;
   int count;
   GenericWhen generic_when;
@@ -232,12 +240,12 @@ bool IsMoloch(ByteSpan span) {
 
 }  // namespace
 
-ShortString IdentifyGenericBoot(const einkilo& buf, uint16_t len, bool heur) {
-  const ByteSpan span = EntrySpan(buf);
+ShortString IdentifyGenericBoot(TriggerIndex* index, uint16_t len, bool heur) {
+  const ByteSpan span = index->span;
   const uint16_t m = static_cast<uint16_t>(len - 1);
   Working working;
   for (const BootFamily& family : kBootFamilies) {
-    const Pair pair = family.find(span, m);
+    const Pair pair = family.find(index, m);
     if (!pair.found) continue;
     const PairHit hit = LookupPair(family.rows, family.count, pair.c1, pair.c2);
     if (hit.row)
@@ -249,6 +257,12 @@ ShortString IdentifyGenericBoot(const einkilo& buf, uint16_t len, bool heur) {
   ShortString result(working);
   if (IsMoloch(span)) result = "Moloch";
   return result;
+}
+
+ShortString IdentifyGenericBoot(const einkilo& buf, uint16_t len, bool heur) {
+  TriggerIndex index;
+  InitTriggerIndex(&index, EntrySpan(buf), len);
+  return IdentifyGenericBoot(&index, len, heur);
 }
 
 bool IsBootResidentStub(const einkilo& buf) {

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "engines/executable/trigger_index.h"
 #include "support/constant.h"
 #include "support/short_string.h"
 
@@ -24,6 +25,8 @@ extern const char kBootLoaderTag4[];
 // replaced by "Moloch" when the fixed shape holds. "" when none applies.
 // Never fails.
 ShortString IdentifyGenericBoot(const einkilo& buf, uint16_t len, bool heur);
+// The same over the buffer of Index, whose cover is at least Len.
+ShortString IdentifyGenericBoot(TriggerIndex* index, uint16_t len, bool heur);
 
 // True when the buffer holds the resident boot stub: MOV AX / MOV seg /
 // MOV SP / PUSH AX / RETF at positions 39, 42, 44, 47, 52 and the memory

@@ -1,7 +1,6 @@
 #include "engines/executable/exec1a_family.h"
 
 #include "engines/executable/checksum_pair_table.h"
-#include "engines/executable/hex_trigger.h"
 
 namespace {
 
@@ -53,14 +52,14 @@ constexpr PairRow kExec1aTable[] = {
 
 }  // namespace
 
-ShortStr<50> IdentifyExec1aFamily(const einkilo& buf, uint16_t len, bool heur) {
-  const ByteSpan span = EntrySpan(buf);
+ShortStr<50> IdentifyExec1aFamily(TriggerIndex* index, uint16_t len, bool heur) {
+  const ByteSpan span = index->span;
   const int32_t l = len;
   ShortStr<50> result;
   int32_t s = 1;
   while (s <= l - 2) {
     uint16_t p = 0;
-    if (!FindTriggerFrom(span, s, l - s, "3d004b74", &p)) break;
+    if (!FindIndexedTrigger(index, Trigger::kExec1a, s, l - s, &p)) break;
     // The position just behind the trigger is S + P - 1.
     const uint16_t c1 = Sum16x2(span, s + p - 1);
     const uint16_t c2 = Sum8x4(span, s + p + 14);
@@ -72,4 +71,10 @@ ShortStr<50> IdentifyExec1aFamily(const einkilo& buf, uint16_t len, bool heur) {
     s += p;
   }
   return result;
+}
+
+ShortStr<50> IdentifyExec1aFamily(const einkilo& buf, uint16_t len, bool heur) {
+  TriggerIndex index;
+  InitTriggerIndex(&index, EntrySpan(buf), len);
+  return IdentifyExec1aFamily(&index, len, heur);
 }

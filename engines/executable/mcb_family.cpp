@@ -2,6 +2,7 @@
 
 #include "engines/executable/checksum_pair_table.h"
 #include "engines/executable/hex_trigger.h"
+#include "engines/executable/trigger_index.h"
 
 namespace {
 
@@ -72,9 +73,10 @@ ShortString McbOutcome(const PairRow (&table)[N], const PairRow* unkeyed_rows, i
 // Positions below are positions of the buffer; each R is what the search
 // that produced it returned, counted from that search's own start.
 
-ShortString Mcb1(ByteSpan span, uint16_t len) {
+ShortString Mcb1(TriggerIndex* index, uint16_t len) {
+  const ByteSpan span = index->span;
   uint16_t r1 = 0, r2 = 0, r3 = 0;
-  if (!FindTriggerFrom(span, 1, len, "c60600005a", &r1)) return ShortString();
+  if (!FindIndexedTrigger(index, Trigger::kMcb1Block, 1, len, &r1)) return ShortString();
   if (!FindTriggerFrom(span, r1, 15, "c70601000800", &r2)) return ShortString();
   if (!FindTriggerFrom(span, r1 + r2, 24, "c7060300", &r3)) return ShortString();
   const uint16_t c1 = Sum16x2(span, r1 + 14);
@@ -82,9 +84,10 @@ ShortString Mcb1(ByteSpan span, uint16_t len) {
   return McbOutcome(kMcb1Table, nullptr, 0, "Type_MCB1.", c1, c2);
 }
 
-ShortString Mcb2(ByteSpan span, uint16_t len) {
+ShortString Mcb2(TriggerIndex* index, uint16_t len) {
+  const ByteSpan span = index->span;
   uint16_t r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0;
-  if (!FindTriggerFrom(span, 1, len, "832e0300", &r1)) return ShortString();
+  if (!FindIndexedTrigger(index, Trigger::kMcb2Shrink, 1, len, &r1)) return ShortString();
   if (!FindTriggerFrom(span, r1 + 1, 6, "832e1200", &r2)) return ShortString();
   if (!FindTriggerFrom(span, r1 + r2, 12, "a11200", &r3)) return ShortString();
   // R3, R4 and R5 are added to R1 alone, not to their searches' starts.
@@ -95,9 +98,10 @@ ShortString Mcb2(ByteSpan span, uint16_t len) {
   return McbOutcome(kMcb2Table, kMcb2UnkeyedC2Rows, 2, "Type_MCB2.", c1, c2);
 }
 
-ShortString Mcb3(ByteSpan span, uint16_t len) {
+ShortString Mcb3(TriggerIndex* index, uint16_t len) {
+  const ByteSpan span = index->span;
   uint16_t r1 = 0, r2 = 0, r3 = 0;
-  if (!FindTriggerFrom(span, 1, len, "803e00005a", &r1)) return ShortString();
+  if (!FindIndexedTrigger(index, Trigger::kMcb3LastBlock, 1, len, &r1)) return ShortString();
   if (!FindTriggerFrom(span, r1, 32, "812e0300", &r2)) return ShortString();
   if (!FindTriggerFrom(span, r1, 32, "812e1200", &r3)) return ShortString();
   const uint16_t c1 = Sum16x2(span, r1 + 4);
@@ -107,9 +111,10 @@ ShortString Mcb3(ByteSpan span, uint16_t len) {
   return McbOutcome(kMcb3Table, nullptr, 0, "Type_MCB3.", c1, c2);
 }
 
-ShortString FileOpen(ByteSpan span, uint16_t len, bool heur) {
+ShortString FileOpen(TriggerIndex* index, uint16_t len, bool heur) {
+  const ByteSpan span = index->span;
   uint16_t r1 = 0, r2 = 0, r3 = 0, r4 = 0;
-  if (!FindTriggerFrom(span, 1, len, "b8023d", &r1)) return ShortString();
+  if (!FindIndexedTrigger(index, Trigger::kFileOpen, 1, len, &r1)) return ShortString();
   if (!FindTriggerFrom(span, r1, 128, "b43f", &r2)) return ShortString();
   // From R1 + R2: one byte past the position just behind the "b43f" match.
   if (!FindTriggerFrom(span, r1 + r2, 128, "b440", &r3)) return ShortString();
@@ -124,11 +129,16 @@ ShortString FileOpen(ByteSpan span, uint16_t len, bool heur) {
 
 }  // namespace
 
-ShortString IdentifyMcbFamily(const einkilo& buf, uint16_t len, bool heur) {
-  const ByteSpan span = EntrySpan(buf);
-  ShortString result = Mcb1(span, len);
-  if (result.empty()) result = Mcb2(span, len);
-  if (result.empty()) result = Mcb3(span, len);
-  if (result.empty()) result = FileOpen(span, len, heur);
+ShortString IdentifyMcbFamily(TriggerIndex* index, uint16_t len, bool heur) {
+  ShortString result = Mcb1(index, len);
+  if (result.empty()) result = Mcb2(index, len);
+  if (result.empty()) result = Mcb3(index, len);
+  if (result.empty()) result = FileOpen(index, len, heur);
   return result;
+}
+
+ShortString IdentifyMcbFamily(const einkilo& buf, uint16_t len, bool heur) {
+  TriggerIndex index;
+  InitTriggerIndex(&index, EntrySpan(buf), len);
+  return IdentifyMcbFamily(&index, len, heur);
 }

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "engines/executable/trigger_index.h"
 #include "support/constant.h"
 #include "support/short_string.h"
 
@@ -16,5 +17,8 @@
 // name (with or without Heur), or FileOpen's "BW", composed or (with Heur)
 // generic name. "" when none gives one. Never fails.
 ShortString IdentifyMcbFamily(const einkilo& buf, uint16_t len, bool heur);
+// The same over the buffer of Index, whose cover is at least Len - 1 (the
+// resident-family driver shares one index between its identifiers).
+ShortString IdentifyMcbFamily(TriggerIndex* index, uint16_t len, bool heur);
 
 #endif  // ZERKON_ENGINES_EXECUTABLE_MCB_FAMILY_H_

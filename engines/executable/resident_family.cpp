@@ -3,7 +3,7 @@
 #include "engines/executable/boot_family.h"
 #include "engines/executable/checksum_pair_table.h"
 #include "engines/executable/exec1a_family.h"
-#include "engines/executable/hex_trigger.h"
+#include "engines/executable/trigger_index.h"
 #include "engines/executable/mcb_family.h"
 
 namespace {
@@ -160,10 +160,11 @@ Result Finish(const Result& result) {
 // from the buffer's start (S - 1 bytes before the trigger's own end for an
 // occurrence after the first): the table keys were taken that way.
 // True when the run ends with *Result.
-bool TryExec1b(ByteSpan span, int32_t l, bool heur, Result* result) {
+bool TryExec1b(TriggerIndex* index, int32_t l, bool heur, Result* result) {
+  const ByteSpan span = index->span;
   for (int32_t s = 1; s <= l - 2;) {
     uint16_t p = 0;
-    if (!FindTriggerFrom(span, s, l - s, "3d004b75", &p)) return false;
+    if (!FindIndexedTrigger(index, Trigger::kExec1b, s, l - s, &p)) return false;
     const uint16_t c1 = Sum16x2(span, p);
     const uint16_t c2 = Sum8x4(span, p + 15);
     const PairHit hit = LookupPair(kExec1bTable, c1, c2);
@@ -180,10 +181,11 @@ bool TryExec1b(ByteSpan span, int32_t l, bool heur, Result* result) {
 // Exec2a: every occurrence like Exec1b; a key without the pair's row goes
 // on to the next occurrence, a c1 that is no key ends the run, with the
 // generic name under Heur. True when the run ends with *Result.
-bool TryExec2a(ByteSpan span, int32_t l, bool heur, Result* result) {
+bool TryExec2a(TriggerIndex* index, int32_t l, bool heur, Result* result) {
+  const ByteSpan span = index->span;
   for (int32_t s = 1; s <= l - 2;) {
     uint16_t p = 0;
-    if (!FindTriggerFrom(span, s, l - s, "80fc4b74", &p)) return false;
+    if (!FindIndexedTrigger(index, Trigger::kExec2a, s, l - s, &p)) return false;
     const uint16_t c1 = Sum16x2(span, p);
     const uint16_t c2 = Sum8x4(span, p + 15);
     const PairHit hit = LookupPair(kExec2aTable, c1, c2);
@@ -202,10 +204,11 @@ bool TryExec2a(ByteSpan span, int32_t l, bool heur, Result* result) {
 // c1 over the 16 bytes behind it, c2 over the 8 bytes from the last of
 // them (which reach EntryLen + 1 at the latest). True when the run ends.
 template <int N>
-bool TryFirstOccurrence(ByteSpan span, int32_t l, bool heur, const char* trigger,
+bool TryFirstOccurrence(TriggerIndex* index, int32_t l, bool heur, Trigger trigger,
                         const PairRow (&table)[N], const char* generic, Result* result) {
+  const ByteSpan span = index->span;
   uint16_t p = 0;
-  if (!FindTriggerFrom(span, 1, l, trigger, &p)) return false;
+  if (!FindIndexedTrigger(index, trigger, 1, l, &p)) return false;
   const uint16_t c1 = Sum16x2(span, p);
   const uint16_t c2 = Sum8x4(span, p + 15);
   const PairHit hit = LookupPair(table, c1, c2);
@@ -218,9 +221,10 @@ bool TryFirstOccurrence(ByteSpan span, int32_t l, bool heur, const char* trigger
 // short JZ or JNZ follows it, which ends the run whatever the result. c2
 // begins at T - 1: for T = 1 that is position 0, which lies before the
 // buffer and counts as a zero byte.
-bool TryExtFOpen(ByteSpan span, int32_t l, bool heur, Result* result) {
+bool TryExtFOpen(TriggerIndex* index, int32_t l, bool heur, Result* result) {
+  const ByteSpan span = index->span;
   uint16_t p = 0;
-  if (!FindTriggerFrom(span, 1, l, "80fc6c", &p)) return false;
+  if (!FindIndexedTrigger(index, Trigger::kExtFOpen, 1, l, &p)) return false;
   const uint8_t jump = span.At(p);
   if (jump != 0x74 && jump != 0x75) return false;
   const uint16_t c1 = Sum16x2(span, p);
@@ -236,17 +240,20 @@ bool TryExtFOpen(ByteSpan span, int32_t l, bool heur, Result* result) {
 ShortStr<80> IdentifyResidentFamily(const einkilo& buf, uint16_t entry_len, bool heur) {
   if (entry_len < 28) return Result();
   const uint16_t l = static_cast<uint16_t>(entry_len - 24);
-  const ByteSpan span = EntrySpan(buf);
-  Result result = IdentifyMcbFamily(buf, l, heur);
+  // One index of the first triggers for all the searches below: no search
+  // reaches beyond a first position of L.
+  TriggerIndex index;
+  InitTriggerIndex(&index, EntrySpan(buf), l);
+  Result result = IdentifyMcbFamily(&index, l, heur);
   if (!result.empty()) return Finish(result);
-  result = IdentifyExec1aFamily(buf, l, heur);
+  result = IdentifyExec1aFamily(&index, l, heur);
   if (!result.empty()) return Finish(result);
-  if (TryExec1b(span, l, heur, &result)) return Finish(result);
-  if (TryExec2a(span, l, heur, &result)) return Finish(result);
-  if (TryFirstOccurrence(span, l, heur, "80fc4b75", kExec2bTable, "Type_Exec2b.", &result))
+  if (TryExec1b(&index, l, heur, &result)) return Finish(result);
+  if (TryExec2a(&index, l, heur, &result)) return Finish(result);
+  if (TryFirstOccurrence(&index, l, heur, Trigger::kExec2b, kExec2bTable, "Type_Exec2b.", &result))
     return Finish(result);
-  if (TryFirstOccurrence(span, l, heur, "80fc3e74", kFCloseTable, "Type_FClose.", &result))
+  if (TryFirstOccurrence(&index, l, heur, Trigger::kFClose, kFCloseTable, "Type_FClose.", &result))
     return Finish(result);
-  if (TryExtFOpen(span, l, heur, &result)) return Finish(result);
-  return Finish(IdentifyGenericBoot(buf, l, heur));
+  if (TryExtFOpen(&index, l, heur, &result)) return Finish(result);
+  return Finish(IdentifyGenericBoot(&index, l, heur));
 }
