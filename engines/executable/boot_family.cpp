@@ -9,13 +9,11 @@ const char kBootLoaderTag2[] = "[bootld-b]";
 const char kBootLoaderTag3[] = "[bootld-c]";
 const char kBootLoaderTag4[] = "[bootld-d]";
 
-namespace {
-
 // The family tables. Only the rows whose keys are known are here; the
 // further rows are signature data this program lacks.
 
 // MOV CL,6 / SHL AX,CL, then CMP AH,2.
-constexpr PairRow kBoot1Table[] = {
+extern const PairRow kBoot1Table[] = {
     Eq(0x03E9, 0x609E, "AP"),
     AnyC2(0xDEE9, "RP"),
     Eq(0x7E9C, 0xA5A4, "Parity_Boot.Tomalak.BC"),
@@ -28,7 +26,7 @@ constexpr PairRow kBoot1Table[] = {
 };
 
 // MOV [0413h],AX, then a sector write or a hard-disk test.
-constexpr PairRow kBoot2Table[] = {
+extern const PairRow kBoot2Table[] = {
     AnyC2(0xFE11, "Stoned.Michelangelo"),
     Above(0xFDB6, 0xE000, "HiDos"),
     Eq(0xFE62, 0x1D9A, "AntiCMOS.A"),
@@ -43,7 +41,7 @@ constexpr PairRow kBoot2Table[] = {
 };
 
 // DEC WORD PTR [0413h], then INT 12h.
-constexpr PairRow kBoot3Table[] = {
+extern const PairRow kBoot3Table[] = {
     Eq(0x7238, 0x97DC, "Incubus"),
     Eq(0x7238, 0xE417, "Orgasmatron"),
     Eq(0x7238, 0x0000, "Orgasmatron"),
@@ -56,7 +54,7 @@ constexpr PairRow kBoot3Table[] = {
 };
 
 // MOV CX,1 with a sector read and a sector write.
-constexpr PairRow kBoot4Table[] = {
+extern const PairRow kBoot4Table[] = {
     Eq(0x7E11, 0xB6D8, " "),
     Eq(0x3862, 0xC594, "Pure.Mumzi"),
     Eq(0x3862, 0x8516, "_6000"),
@@ -69,7 +67,7 @@ constexpr PairRow kBoot4Table[] = {
 };
 
 // MOV AX,[0413h], then segment arithmetic, a clock read or a disk query.
-constexpr PairRow kBoot5Table[] = {
+extern const PairRow kBoot5Table[] = {
     AnyC2(0x5ACA, "Brain"),
     Eq(0x83BE, 0x0292, "Ripper"),
     OtherC2Composed(0x83BE, "Ripper.Unknown(", ")"),
@@ -78,11 +76,20 @@ constexpr PairRow kBoot5Table[] = {
 
 // CMP AH,2 with a sector write, then CMP AH,3, an EXE-header test or the
 // INT 13h vector.
-constexpr PairRow kBoot6Table[] = {
+extern const PairRow kBoot6Table[] = {
     AnyC2(0x5462, "Ginger"),
     AnyC2(0xF860, "Hive"),
     Eq(0x80AF, 0xB420, "[WinXP]"),
 };
+
+extern const int kBoot1TableRows = sizeof(kBoot1Table) / sizeof(kBoot1Table[0]);
+extern const int kBoot2TableRows = sizeof(kBoot2Table) / sizeof(kBoot2Table[0]);
+extern const int kBoot3TableRows = sizeof(kBoot3Table) / sizeof(kBoot3Table[0]);
+extern const int kBoot4TableRows = sizeof(kBoot4Table) / sizeof(kBoot4Table[0]);
+extern const int kBoot5TableRows = sizeof(kBoot5Table) / sizeof(kBoot5Table[0]);
+extern const int kBoot6TableRows = sizeof(kBoot6Table) / sizeof(kBoot6Table[0]);
+
+namespace {
 
 typedef ShortStr<50> Working;
 

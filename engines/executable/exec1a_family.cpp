@@ -2,12 +2,10 @@
 
 #include "engines/executable/checksum_pair_table.h"
 
-namespace {
-
 // c1 = Sum16x2 of the 16 bytes behind the trigger, c2 = Sum8x4 of the 8
 // bytes from the last of them. Only the rows whose keys are known are here;
 // the family's further rows are signature data this program lacks.
-constexpr PairRow kExec1aTable[] = {
+extern const PairRow kExec1aTable[] = {
     // Stop rows: nothing, and no later occurrence is looked at.
     SkipPair(0x0000, 0x0000),
     SkipPair(0xF67D, 0x54BC),
@@ -50,7 +48,7 @@ constexpr PairRow kExec1aTable[] = {
     Eq(0x7AFD, 0x617C, "Jerusalem"),
 };
 
-}  // namespace
+extern const int kExec1aTableRows = sizeof(kExec1aTable) / sizeof(kExec1aTable[0]);
 
 ShortStr<50> IdentifyExec1aFamily(TriggerIndex* index, uint16_t len, bool heur) {
   const ByteSpan span = index->span;

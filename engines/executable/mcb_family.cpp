@@ -4,32 +4,30 @@
 #include "engines/executable/hex_trigger.h"
 #include "engines/executable/trigger_index.h"
 
-namespace {
-
 // The family tables. Only the rows whose keys are known are here; the
 // further rows are signature data this program lacks.
 
 // MOV BYTE PTR [0],5Ah / MOV WORD PTR [1],8 / MOV WORD PTR [3],imm16.
 // Every c1 below the lowest key, 13B0h, gives the generic name.
-constexpr PairRow kMcb1Table[] = {
+extern const PairRow kMcb1Table[] = {
     Eq(0x13B0, 0xFE72, "Incest.Sister"),
     AnyC2(0x5051, "Dan"),
     AnyC2(0x50B1, "SFT"),
 };
 
 // SUB WORD PTR [3] / SUB WORD PTR [12h] / MOV AX,[12h] / MOV BYTE / MOV WORD.
-constexpr PairRow kMcb2Table[] = {
+extern const PairRow kMcb2Table[] = {
     Eq(0xC85E, 0x80C2, "PS_MPC"),
     Eq(0xA35E, 0x80C2, "Annihilator"),
 };
 // MCB2 rows for a c1 that is no key of the table, keyed by c2 alone.
-constexpr PairRow kMcb2UnkeyedC2Rows[] = {
+extern const PairRow kMcb2UnkeyedC2Rows[] = {
     Eq(0, 0x0309, "PS_MPC (Mem)"),
     Eq(0, 0x80C2, "Annihilator"),
 };
 
 // CMP BYTE PTR [0],5Ah / SUB WORD PTR [3] / SUB WORD PTR [12h].
-constexpr PairRow kMcb3Table[] = {
+extern const PairRow kMcb3Table[] = {
     Eq(0x0000, 0x0000, "[?]"),
     Eq(0x0306, 0xA376, "Trace"),
     Eq(0x0306, 0xBA8D, "Midinfector"),
@@ -37,7 +35,7 @@ constexpr PairRow kMcb3Table[] = {
 };
 
 // MOV AX,3D02h / MOV AH,3Fh / MOV AH,40h / MOV AH,3Eh.
-constexpr PairRow kFileOpenTable[] = {
+extern const PairRow kFileOpenTable[] = {
     AnyC2(0x00B1, "Grog"),
     Eq(0x033A, 0xCE3E, "AT_II"),
     Eq(0x033A, 0xD55A, "Tiny"),
@@ -52,10 +50,19 @@ constexpr PairRow kFileOpenTable[] = {
     Eq(0xAC5E, 0xF07B, "[SwapEcho]"),
 };
 // FileOpen rows for any c1 the table leaves unnamed, keyed by c2 alone.
-constexpr PairRow kFileOpenC2Rows[] = {
+extern const PairRow kFileOpenC2Rows[] = {
     Eq(0, 0xA9DF, "BW"),
     Eq(0, 0xEBC5, "BW"),
 };
+
+extern const int kMcb1TableRows = sizeof(kMcb1Table) / sizeof(kMcb1Table[0]);
+extern const int kMcb2TableRows = sizeof(kMcb2Table) / sizeof(kMcb2Table[0]);
+extern const int kMcb2UnkeyedC2RowsRows = sizeof(kMcb2UnkeyedC2Rows) / sizeof(kMcb2UnkeyedC2Rows[0]);
+extern const int kMcb3TableRows = sizeof(kMcb3Table) / sizeof(kMcb3Table[0]);
+extern const int kFileOpenTableRows = sizeof(kFileOpenTable) / sizeof(kFileOpenTable[0]);
+extern const int kFileOpenC2RowsRows = sizeof(kFileOpenC2Rows) / sizeof(kFileOpenC2Rows[0]);
+
+namespace {
 
 // The outcome of an MCB family once its chain matched: the row's name; ""
 // for a key without the pair; the generic name for a c1 that is no key

@@ -3,10 +3,8 @@
 #include "engines/executable/boot_family.h"
 #include "engines/executable/checksum_pair_table.h"
 #include "engines/executable/exec1a_family.h"
-#include "engines/executable/trigger_index.h"
 #include "engines/executable/mcb_family.h"
-
-namespace {
+#include "engines/executable/trigger_index.h"
 
 // The family tables: c1 = Sum16x2 of 16 bytes, c2 = Sum8x4 of 8 bytes of the
 // code behind the trigger. Only the rows whose keys are known are here; the
@@ -14,7 +12,7 @@ namespace {
 // lacks. FClose and ExtFOpen are complete.
 
 // CMP AX,4B00h / JNZ short.
-constexpr PairRow kExec1bTable[] = {
+extern const PairRow kExec1bTable[] = {
     // Skip rows: the occurrence gives nothing, not even a generic name.
     SkipPair(0x0000, 0x0000),
     SkipPair(0x2C1B, 0x7383),
@@ -39,7 +37,7 @@ constexpr PairRow kExec1bTable[] = {
 };
 
 // CMP AH,4Bh / JZ short.
-constexpr PairRow kExec2aTable[] = {
+extern const PairRow kExec2aTable[] = {
     Eq(0x0000, 0x0000, "["),
     AnyC2(0x0494, "NRLG"),
     AnyC2(0xC2A3, "Murphy"),
@@ -86,7 +84,7 @@ constexpr PairRow kExec2aTable[] = {
 };
 
 // CMP AH,4Bh / JNZ short.
-constexpr PairRow kExec2bTable[] = {
+extern const PairRow kExec2bTable[] = {
     AnyC2(0x57D2, "Avalanche"),
     AnyC2(0xDB38, "Helloween"),
     Eq(0x9BE0, 0xBE9E, "LB.Jahr"),
@@ -106,7 +104,7 @@ constexpr PairRow kExec2bTable[] = {
 };
 
 // CMP AH,3Eh / JZ short.
-constexpr PairRow kFCloseTable[] = {
+extern const PairRow kFCloseTable[] = {
     Eq(0x0D01, 0x69C3, "Digress"),
     Eq(0x53D8, 0xB374, "Nr. of the Beast.D"),
     Eq(0x57B3, 0xB109, "Crazy_Imp"),
@@ -132,7 +130,7 @@ constexpr PairRow kFCloseTable[] = {
 
 // CMP AH,6Ch / JZ or JNZ short; c1 from the jump byte, c2 from the byte
 // before the comparison.
-constexpr PairRow kExtFOpenTable[] = {
+extern const PairRow kExtFOpenTable[] = {
     Eq(0x15C1, 0x7EA0, "PI"),
     Eq(0x5DBE, 0xFD0A, "Crucifix"),
     Eq(0x95BE, 0xFDA6, "Crucifix"),
@@ -144,6 +142,14 @@ constexpr PairRow kExtFOpenTable[] = {
     Eq(0xE496, 0x7C62, "Guerilla"),
     Eq(0xFBBE, 0xFDC8, "Crux"),
 };
+
+extern const int kExec1bTableRows = sizeof(kExec1bTable) / sizeof(kExec1bTable[0]);
+extern const int kExec2aTableRows = sizeof(kExec2aTable) / sizeof(kExec2aTable[0]);
+extern const int kExec2bTableRows = sizeof(kExec2bTable) / sizeof(kExec2bTable[0]);
+extern const int kFCloseTableRows = sizeof(kFCloseTable) / sizeof(kFCloseTable[0]);
+extern const int kExtFOpenTableRows = sizeof(kExtFOpenTable) / sizeof(kExtFOpenTable[0]);
+
+namespace {
 
 typedef ShortStr<80> Result;
 
