@@ -1,6 +1,7 @@
 #include "engines/executable/trigger_index.h"
 
-#include "engines/executable/byte_pattern.h"
+#include <string.h>
+
 #include "engines/executable/hex_trigger.h"
 
 namespace {
@@ -59,10 +60,47 @@ constexpr TriggerRow kTriggers[kTriggerCount] = {
 
 constexpr uint8_t PivotByte(int t) { return kTriggers[t].bytes[kTriggers[t].pivot]; }
 
+// The triggers that share a pivot byte, scanned together.
+struct PivotGroup {
+  uint8_t pivot;
+  uint8_t lowest;   // the smallest and largest pivot offset of the members
+  uint8_t highest;
+  uint8_t count;
+  uint8_t members[kTriggerCount];
+  uint32_t mask;    // bit per member
+};
+
+struct PivotGroups {
+  PivotGroup group[kTriggerCount];
+  uint8_t of[kTriggerCount];  // the group of each trigger
+};
+
+constexpr PivotGroups MakePivotGroups() {
+  PivotGroups g{};
+  int groups = 0;
+  for (int t = 0; t < kTriggerCount; ++t) {
+    int k = 0;
+    while (k < groups && g.group[k].pivot != PivotByte(t)) ++k;
+    if (k == groups) {
+      g.group[groups++] = PivotGroup{PivotByte(t), kTriggers[t].pivot, kTriggers[t].pivot, 0, {}, 0};
+    }
+    PivotGroup& group = g.group[k];
+    if (kTriggers[t].pivot < group.lowest) group.lowest = kTriggers[t].pivot;
+    if (kTriggers[t].pivot > group.highest) group.highest = kTriggers[t].pivot;
+    group.members[group.count++] = static_cast<uint8_t>(t);
+    group.mask |= 1u << t;
+    g.of[t] = static_cast<uint8_t>(k);
+  }
+  return g;
+}
+
+constexpr PivotGroups kPivotGroups = MakePivotGroups();
+
 // True when Row's bytes stand at positions T onwards, all inside Span.
-bool MatchesAt(ByteSpan span, int32_t t, const TriggerRow& row) {
+inline bool MatchesAt(ByteSpan span, int32_t t, const TriggerRow& row) {
   if (t < 1 || t + row.len - 1 > span.len) return false;
-  for (int k = 0; k < row.len; ++k)
+  if (span.At(t) != row.bytes[0]) return false;
+  for (int k = 1; k < row.len; ++k)
     if (span.At(t + k) != row.bytes[k]) return false;
   return true;
 }
@@ -77,28 +115,29 @@ void Keep(TriggerIndex* index, int t, int32_t first) {
 
 // Scans the pivot byte of trigger T once for every trigger that shares it.
 void ScanPivot(TriggerIndex* index, int t) {
-  const uint8_t pivot = PivotByte(t);
-  int members[kTriggerCount];
-  int n = 0;
-  int32_t lowest = kMaxTriggerBytes, highest = 0;
-  for (int m = 0; m < kTriggerCount; ++m) {
-    if (PivotByte(m) != pivot) continue;
-    members[n++] = m;
-    index->scanned |= 1u << m;
-    index->count[m] = 0;
-    index->complete_to[m] = index->cover;
-    if (kTriggers[m].pivot < lowest) lowest = kTriggers[m].pivot;
-    if (kTriggers[m].pivot > highest) highest = kTriggers[m].pivot;
+  const PivotGroup& group = kPivotGroups.group[kPivotGroups.of[t]];
+  index->scanned |= group.mask;
+  for (int i = 0; i < group.count; ++i) {
+    index->count[group.members[i]] = 0;
+    index->complete_to[group.members[i]] = index->cover;
   }
+  // The pivot positions of first positions 1 .. Cover, inside the span.
   const ByteSpan span = index->span;
-  // Pivot positions of first positions 1 .. Cover.
-  const int32_t to = index->cover + highest;
-  for (int32_t q = FindByte(span, 1 + lowest, to, pivot); q; q = FindByte(span, q + 1, to, pivot)) {
-    for (int i = 0; i < n; ++i) {
-      const TriggerRow& row = kTriggers[members[i]];
-      const int32_t first = q - row.pivot;
-      if (first <= index->cover && MatchesAt(span, first, row)) Keep(index, members[i], first);
+  const int32_t from = 1 + group.lowest;
+  const int32_t to = index->cover + group.highest < span.len ? index->cover + group.highest : span.len;
+  if (from > to) return;
+  const uint8_t* at = span.data + (from - 1);
+  const uint8_t* const end = span.data + to;
+  while (at < end) {
+    const uint8_t* hit = static_cast<const uint8_t*>(memchr(at, group.pivot, static_cast<size_t>(end - at)));
+    if (!hit) return;
+    const int32_t q = static_cast<int32_t>(hit - span.data) + 1;
+    for (int i = 0; i < group.count; ++i) {
+      const int m = group.members[i];
+      const int32_t first = q - kTriggers[m].pivot;
+      if (first <= index->cover && MatchesAt(span, first, kTriggers[m])) Keep(index, m, first);
     }
+    at = hit + 1;
   }
 }
 
