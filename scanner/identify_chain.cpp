@@ -1,8 +1,11 @@
 #include "scanner/identify_chain.h"
 
 #include "engines/executable/decryptor_shape_families.h"
+#include "engines/executable/encrypted_com.h"
+#include "engines/executable/file_access_family.h"
 #include "engines/executable/fixed_pattern_families.h"
 #include "engines/executable/natas_malta_tremor.h"
+#include "engines/executable/register_loop.h"
 #include "engines/executable/resident_family.h"
 #include "engines/executable/vienna_family.h"
 #include "support/kstrings.h"
@@ -38,7 +41,7 @@ const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
        return ShortString(IdentifyResidentFamily(buf, len, heur));
      },
      nullptr, nullptr},
-    {2, kAlways, "IdentifyEncryptedCom", nullptr, nullptr, nullptr},
+    {2, kAlways, "IdentifyEncryptedCom", EncryptedComChainStep, nullptr, nullptr},
     {3, kAlways, "IdentifyDeltaFamily", nullptr, nullptr, nullptr},
     {4, kAlways, "IdentifyCallPopFamily", nullptr, nullptr, nullptr},
     {5, kAlways, "IdentifyTrivialFamily", nullptr, nullptr, nullptr},
@@ -52,8 +55,8 @@ const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
     {13, kProgramExt, "IsHaifa", nullptr, IsHaifa, "Haifa"},
     // Never fires: step 7 asks IdentifyManzon first about the same bytes.
     {14, kAlways, "IdentifyManzon", StepManzon, nullptr, nullptr},
-    {15, kAlways, "IdentifyFileAccessFamily", nullptr, nullptr, nullptr},
-    {16, kAlways, "IdentifyRegisterLoop", nullptr, nullptr, nullptr},
+    {15, kAlways, "IdentifyFileAccessFamily", FileAccessChainStep, nullptr, nullptr},
+    {16, kAlways, "IdentifyRegisterLoop", RegisterLoopChainStep, nullptr, nullptr},
     {17, kHeur, "IdentifyStackDecoder", StepStackDecoder, nullptr, nullptr},
     {18, kHeur, "IsMalta", nullptr, IsMalta, "Malta"},
 };
