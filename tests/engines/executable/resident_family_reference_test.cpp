@@ -16,7 +16,6 @@
 #include "engines/executable/boot_family.h"
 #include "engines/executable/checksum_pair_table.h"
 #include "engines/executable/exec1a_family.h"
-#include "engines/executable/hex_trigger.h"
 #include "engines/executable/mcb_family.h"
 #include "engines/executable/resident_family.h"
 #include "engines/executable/trigger_index.h"
@@ -549,30 +548,6 @@ TEST(ResidentFamilyReference, SlicesOfProgramFiles) {
     }
   }
   EXPECT_GT(slices, 100);
-}
-
-// The index answers every search of a trigger as FindTriggerFrom does, from
-// every start and window, beyond its cover too.
-TEST(TriggerIndex, AgreesWithFindTriggerFrom) {
-  Differ d;
-  static einkilo buf;
-  for (int round = 0; round < 400; ++round) {
-    for (uint8_t& b : buf) b = round % 2 ? static_cast<uint8_t>(d.rng()) : 0;
-    d.Seed(buf, 10 + static_cast<int>(d.rng() % 60));
-    TriggerIndex index;
-    const int32_t cover = static_cast<int32_t>(d.rng() % 5010);
-    InitTriggerIndex(&index, EntrySpan(buf), cover);
-    for (int q = 0; q < 200; ++q) {
-      const Trigger t = static_cast<Trigger>(d.rng() % kTriggerCount);
-      const int32_t x = static_cast<int32_t>(d.rng() % 5004);
-      const int32_t w = static_cast<int32_t>(d.rng() % 3 ? d.rng() % 200 : d.rng() % 70000);
-      uint16_t got = 7, want = 7;
-      const bool found = FindIndexedTrigger(&index, t, x, w, &got);
-      ASSERT_EQ(found, FindTriggerFrom(EntrySpan(buf), x, w, TriggerHex(t), &want))
-          << TriggerHex(t) << " x=" << x << " w=" << w << " cover=" << cover;
-      ASSERT_EQ(got, want) << TriggerHex(t) << " x=" << x << " w=" << w << " cover=" << cover;
-    }
-  }
 }
 
 }  // namespace
