@@ -58,6 +58,9 @@ constexpr TriggerRow kTriggers[kTriggerCount] = {
     Row("be4c00", 0),      // kInt13Vector
 };
 
+static_assert(static_cast<int>(Trigger::kInt13Vector) + 1 == kTriggerCount, "a row per trigger");
+static_assert(kTriggerCount <= 32, "the scanned triggers are bits of one word");
+
 constexpr uint8_t PivotByte(int t) { return kTriggers[t].bytes[kTriggers[t].pivot]; }
 
 // The triggers that share a pivot byte, scanned together.

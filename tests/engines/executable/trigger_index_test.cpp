@@ -10,6 +10,28 @@
 
 namespace {
 
+TEST(TriggerIndex, TriggerTexts) {
+  const struct {
+    Trigger t;
+    const char* hex;
+  } cases[] = {
+      {Trigger::kMcb1Block, "c60600005a"}, {Trigger::kMcb2Shrink, "832e0300"},
+      {Trigger::kMcb3LastBlock, "803e00005a"}, {Trigger::kFileOpen, "b8023d"},
+      {Trigger::kExec1a, "3d004b74"},      {Trigger::kExec1b, "3d004b75"},
+      {Trigger::kExec2a, "80fc4b74"},      {Trigger::kExec2b, "80fc4b75"},
+      {Trigger::kFClose, "80fc3e74"},      {Trigger::kExtFOpen, "80fc6c"},
+      {Trigger::kShlAx6, "b106d3e0"},      {Trigger::kStoreMemSize, "a31304"},
+      {Trigger::kWriteSector, "b80103"},   {Trigger::kCmpDx80, "81fa8000"},
+      {Trigger::kCmpDl80, "80fa80"},       {Trigger::kDecMemSize, "ff0e1304"},
+      {Trigger::kMovCx1, "b90100"},        {Trigger::kReadSector, "b80102"},
+      {Trigger::kLoadMemSize, "a11304"},   {Trigger::kCmpAh2, "80fc02"},
+      {Trigger::kCmpAh3, "80fc03"},        {Trigger::kCmpExeHeader, "813f4d5a"},
+      {Trigger::kInt13Vector, "be4c00"},
+  };
+  static_assert(sizeof(cases) / sizeof(cases[0]) == kTriggerCount);
+  for (const auto& k : cases) EXPECT_STREQ(TriggerHex(k.t), k.hex);
+}
+
 // The index answers every search of a trigger as FindTriggerFrom does, from
 // every start and window, beyond its cover too.
 TEST(TriggerIndex, AgreesWithFindTriggerFrom) {
