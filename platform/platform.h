@@ -159,8 +159,14 @@ class Platform {
                        uint8_t* hundredths) = 0;
 
   // --- Console ---
-  // Writes bytes to the console output as they are.
+  // Writes text to the console output. A console that would act on a
+  // control character (a terminal) shows each one (codes below 20h and 7Fh)
+  // as "?", so that no name written can move the cursor, hide text or change
+  // colours; elsewhere the bytes go as they are.
   virtual void ConsoleWrite(const char* s, int n) = 0;
+  // Writes the console's own control characters (line end, CR, bell) as
+  // they are.
+  virtual void ConsoleControl(const char* s, int n) = 0;
   // Foreground colour 0..15 (DOS text colours).
   virtual void SetTextColor(uint8_t color) = 0;
   // Clears from the cursor to the end of the screen line.
@@ -189,6 +195,52 @@ class Platform {
   // --- DOS only ---
   // The DOS version as major * 100 + minor.
   virtual uint16_t DosVersion() = 0;
+
+  // --- Further services of the utility routines ---
+  // Each has a default that gives the answer of a machine without the
+  // service, so a platform implements only what it has.
+  // Opens an existing Name for writing at its start without cutting it;
+  // fails when it is missing.
+  virtual int OpenWrite(const ShortString&, FileHandle* f) {
+    f->id = -1;
+    return kIoAccessDenied;
+  }
+  // Makes the directory Path (one level); 5 when it exists or cannot be made.
+  virtual int MkDir(const ShortString&) { return kIoAccessDenied; }
+  // Size and free space in bytes of Drive (0 the current drive, 1 = A:, ...);
+  // -1 when the drive cannot be measured.
+  virtual int64_t DiskSize(uint8_t) { return -1; }
+  virtual int64_t DiskFree(uint8_t) { return -1; }
+  // Runs Program with the command tail Tail and waits for it; the I/O
+  // result of starting it. The DOS form swaps the interrupt vectors out
+  // around the run.
+  virtual int Exec(const ShortString&, const ShortString&) { return kIoFileNotFound; }
+  // Video BIOS call (interrupt 10h) with the registers AX and BX in and out;
+  // without a video BIOS both stay as they are.
+  virtual void VideoBios(uint16_t*, uint16_t*) {}
+  // Switches the screen to text mode Mode (3: 80 columns, colour).
+  virtual void SetTextMode(uint8_t) {}
+  // Moves the cursor to column X, row Y of the text window (from 1);
+  // a position outside the window is ignored.
+  virtual void GotoXY(int, int) {}
+  // The cursor's row in the text window, from 1.
+  virtual int CursorRow() { return 1; }
+  // The 0-based left column and top row of the text window on the screen.
+  virtual void WindowOrigin(int* left, int* top) {
+    *left = 0;
+    *top = 0;
+  }
+  // The text attribute (background * 16 + foreground); 7 is the normal one.
+  virtual uint8_t TextAttr() { return 7; }
+  virtual void SetTextAttr(uint8_t) {}
+  // Reads a line typed at the keyboard (up to Enter), without its line end;
+  // false with *Line empty when no more input can come.
+  virtual bool ReadLine(ShortString* line) {
+    line->Clear();
+    return false;
+  }
+  // True when no key can come any more (the keyboard input has ended).
+  virtual bool KeyboardEnded() { return false; }
 };
 
 // The platform in use; set once at start-up (or by a test).

@@ -99,7 +99,7 @@ ShortString CheckFile(const ShortString& name, int64_t size,
   // The status line, overwritten by whatever comes next.
   ConWrite(ShortenPath(name, 77) + "  ");
   Sys().ClearToEol();
-  ConWrite("\r");
+  ConWriteControl("\r");
 
   ++FilesChecked;
   TotalBytes += static_cast<double>(size);

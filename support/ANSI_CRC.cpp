@@ -29,8 +29,7 @@ void TCrc::Init(uint32_t poly) {
   if (block == nullptr) {
     // The run-time's heap-overflow error, with the address of the call.
     const uintptr_t at = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
-    ConWriteLn("Runtime error 203 at $" + IntToHex(static_cast<uint32_t>(at), 8));
-    HaltProgram(203);
+    RunError(203, static_cast<uint32_t>(at));
   }
   Buffer = reinterpret_cast<pufferTyp*>(block);
   SpinCount = 0;

@@ -5,11 +5,13 @@
 
 void ConWrite(const ShortString& s) { Sys().ConsoleWrite(s.data(), s.size()); }
 
+void ConWriteControl(const char* c) { Sys().ConsoleControl(c, static_cast<int>(strlen(c))); }
+
 void ConWriteLn(const ShortString& s) {
   ConWrite(s);
   ConWriteLn();
 }
 
 void ConWriteLn() {
-  Sys().ConsoleWrite(kLineEnd, static_cast<int>(strlen(kLineEnd)));
+  ConWriteControl(kLineEnd);
 }

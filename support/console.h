@@ -4,8 +4,12 @@
 
 #include "support/short_string.h"
 
-// Writes S to the console without a line end.
+// Writes S to the console without a line end (as text: a terminal shows its
+// control characters as "?").
 void ConWrite(const ShortString& s);
+// Writes the console control characters C (such as a CR or a bell) as they
+// are.
+void ConWriteControl(const char* c);
 // Writes S and the build's line end.
 void ConWriteLn(const ShortString& s);
 // Writes the build's line end alone.

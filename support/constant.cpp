@@ -2,6 +2,7 @@
 
 #include "support/console.h"
 #include "support/k_utils.h"
+#include "support/kstrings.h"
 
 namespace {
 
@@ -10,14 +11,6 @@ namespace {
 constexpr uint8_t kPatternMask = 0xA5;
 // At most 32 pattern bytes (64 hex digits); further digits are ignored.
 constexpr int kMaxPatternBytes = 32;
-
-// The value of one hex digit, -1 when C is none.
-int HexDigitValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Decodes Hex into Pattern (masked); returns the byte count. A pair that is
 // not two hex digits stops the program.

@@ -80,16 +80,9 @@ bool ReadHex(const ShortString& s, double* out) {
   uint64_t v = 0;
   for (int i = 2; i <= s.size(); ++i) {
     uint8_t c = s.Ch(i);
-    uint32_t d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else
-      return false;
-    v = v * 16 + d;
+    int d = HexDigitValue(c);
+    if (d < 0) return false;
+    v = v * 16 + static_cast<uint32_t>(d);
     if (v > 0xFFFFFFFFu) return false;  // only the value is limited, not the digits
   }
   *out = static_cast<int32_t>(static_cast<uint32_t>(v));

@@ -331,7 +331,10 @@ void InitScriptKeywords(ScriptScan& s) {
 // cut before its first apostrophe. Updates the character count.
 void ReadRawLine(ScriptScan& s, ShortString* l) {
   l->Clear();
-  int32_t steps = 0;
+  // Counted like the character count, in 32 bits with wrap-around, so that
+  // no line of any length overflows it; taking it off again below gives the
+  // same count either way.
+  uint32_t steps = 0;
   for (;;) {
     uint8_t c = 0;
     bool got = NextByte(s.in, &c);
@@ -358,7 +361,7 @@ void ReadRawLine(ScriptScan& s, ShortString* l) {
   int quote = PosChar('\'', *l);
   if (quote > 0) l->SetLength(quote - 1);
   if (l->empty())
-    s.chars = static_cast<int32_t>(static_cast<uint32_t>(s.chars) - static_cast<uint32_t>(steps));
+    s.chars = static_cast<int32_t>(static_cast<uint32_t>(s.chars) - steps);
 }
 
 // The line hash, the markup markers, the keywords and the two plain tests

@@ -19,13 +19,6 @@ constexpr uint16_t kGenericCountLimit = 150;
 // The signature file of the running lookup, shown by SigFileFatalError.
 ShortString g_sig_path;
 
-int HexDigit(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Waits for one line of input: keys are taken until Enter. A key of 0 with
 // nothing behind it is the end of the input, which ends the wait as well.
 void WaitForEnter() {
@@ -55,7 +48,7 @@ bool HexPairValue(const ShortString& s, uint8_t* value) {
   if (s.size() < 1 || s.size() > 2) return false;
   int v = 0;
   for (int i = 1; i <= s.size(); ++i) {
-    int d = HexDigit(s.Ch(i));
+    int d = HexDigitValue(s.Ch(i));
     if (d < 0) return false;
     v = v * 16 + d;
   }
@@ -90,7 +83,8 @@ void SigFileFatalError(const ShortString& message) {
 }
 
 void VerifyFatalError(const ShortString& reason) {
-  ConWriteLn(ShortString::Char(7));
+  ConWriteControl("\a");
+  ConWriteLn();
   ConWriteLn(TitleLine("Verify Check - Fatal Error"));
   ConWriteLn("Reason = " + reason);
   ConWriteLn(ShortString("Internal DB format needed = ") + kSigDbVersion);

@@ -6,13 +6,19 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+
+extern char** environ;
 
 static_assert(sizeof(off_t) == 8, "files of 2 GiB and more need 64-bit offsets");
 
@@ -42,13 +48,16 @@ TerminalState g_term;
 PosixPlatform* g_active = nullptr;
 bool g_exit_handler = false;
 
+// The DOS colour of plain text (light grey).
+constexpr uint8_t kNormalColour = 7;
+
 // The signals whose default action ends the program; SIGTSTP, which stops
 // it, is handled as well.
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
                              SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
 
-// Puts the terminal back as it was found; safe inside a signal handler.
-void RestoreTerminal() {
+// Puts the terminal input back into the mode it was found in.
+void RestoreInputMode() {
   if (g_term.raw) {
     // A job in the background may still restore its terminal.
     sigset_t block, old;
@@ -59,6 +68,11 @@ void RestoreTerminal() {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     g_term.raw = false;
   }
+}
+
+// Puts the terminal back as it was found; safe inside a signal handler.
+void RestoreTerminal() {
+  RestoreInputMode();
   if (g_term.colour_set) {
     static const char kReset[] = "\x1b[0m";
     ssize_t ignored = write(g_term.out_fd, kReset, sizeof(kReset) - 1);
@@ -647,25 +661,58 @@ void PosixPlatform::Append(const char* s, int n) {
   }
 }
 
-void PosixPlatform::ConsoleWrite(const char* s, int n) {
+void PosixPlatform::TrackColumn(const char* s, int n) {
   for (int i = 0; i < n; ++i) {
     if (s[i] == '\n' || s[i] == '\r')
       column_ = 1;
     else
       ++column_;
+    if (s[i] == '\n') ++row_;
   }
+}
+
+void PosixPlatform::ConsoleWrite(const char* s, int n) {
+  if (!out_is_tty_) {
+    TrackColumn(s, n);
+    Append(s, n);
+    return;
+  }
+  // A terminal acts on control characters: each is shown as "?" instead.
+  char shown[256];
+  while (n > 0) {
+    int k = n < static_cast<int>(sizeof(shown)) ? n : static_cast<int>(sizeof(shown));
+    for (int i = 0; i < k; ++i) {
+      uint8_t c = static_cast<uint8_t>(s[i]);
+      shown[i] = (c < 0x20 || c == 0x7F) ? '?' : s[i];
+    }
+    TrackColumn(shown, k);
+    Append(shown, k);
+    s += k;
+    n -= k;
+  }
+}
+
+void PosixPlatform::ConsoleControl(const char* s, int n) {
+  TrackColumn(s, n);
   Append(s, n);
 }
 
 void PosixPlatform::SetTextColor(uint8_t color) {
+  attr_ = static_cast<uint8_t>((attr_ & 0xF0) | (color & 15));
   if (!out_is_tty_) return;
   // DOS colour number to the ANSI foreground code.
   static const uint8_t kAnsi[16] = {30, 34, 32, 36, 31, 35, 33, 37,
                                     90, 94, 92, 96, 91, 95, 93, 97};
-  uint8_t code = kAnsi[color & 15];
-  char esc[8] = {'\x1b', '[', static_cast<char>('0' + code / 10),
-                 static_cast<char>('0' + code % 10), 'm', 0, 0, 0};
-  Append(esc, 5);
+  if ((color & 15) == kNormalColour) {
+    // The normal colour that every coloured piece ends with: the terminal's
+    // own, with every attribute reset.
+    Append("\x1b[0m", 4);
+  } else {
+    uint8_t code = kAnsi[color & 15];
+    char esc[8] = {'\x1b', '[', static_cast<char>('0' + code / 10),
+                   static_cast<char>('0' + code % 10), 'm', 0, 0, 0};
+    Append(esc, 5);
+  }
   g_term.out_fd = out_fd_;
   if (!g_term.colour_set) {
     g_term.colour_set = true;
@@ -750,4 +797,129 @@ void PosixPlatform::CloseConsole() { RestoreConsole(); }
 void PosixPlatform::Exit(uint8_t code) {
   RestoreConsole();
   exit(code);
+}
+
+// --- Further services of the utility routines ---
+
+int PosixPlatform::OpenWrite(const ShortString& name, FileHandle* f) {
+  f->id = -1;
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return DosError(errno);
+  if (!S_ISREG(st.st_mode)) return kIoAccessDenied;
+  int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return DosError(errno);
+  f->id = fd;
+  return kIoOk;
+}
+
+int PosixPlatform::MkDir(const ShortString& path) {
+  return mkdir(path.c_str(), 0777) == 0 ? kIoOk : DosError(errno);
+}
+
+int64_t PosixPlatform::DiskSize(uint8_t drive) {
+  struct statvfs v;
+  if (drive != 0 || statvfs(".", &v) != 0) return -1;
+  return static_cast<int64_t>(v.f_blocks) * static_cast<int64_t>(v.f_frsize);
+}
+
+int64_t PosixPlatform::DiskFree(uint8_t drive) {
+  struct statvfs v;
+  if (drive != 0 || statvfs(".", &v) != 0) return -1;
+  return static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize);
+}
+
+int PosixPlatform::Exec(const ShortString& program, const ShortString& tail) {
+  if (program.empty()) return kIoFileNotFound;
+  // The words of the tail, split in a copy: at most 128 of them.
+  char words[256];
+  memcpy(words, tail.data(), static_cast<size_t>(tail.size()) + 1);
+  char prog[256];
+  memcpy(prog, program.data(), static_cast<size_t>(program.size()) + 1);
+  char* argv[130];
+  int argc = 0;
+  argv[argc++] = prog;
+  char* p = words;
+  while (*p && argc < 129) {
+    while (*p == ' ') *p++ = 0;
+    if (!*p) break;
+    argv[argc++] = p;
+    while (*p && *p != ' ') ++p;
+  }
+  argv[argc] = nullptr;
+  // The child gets the terminal as it was found.
+  RestoreConsole();
+  pid_t pid;
+  if (posix_spawn(&pid, prog, nullptr, nullptr, argv, environ) != 0) return kIoFileNotFound;
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return kIoOk;
+}
+
+int PosixPlatform::TerminalRows() {
+  struct winsize ws;
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+  return 24;
+}
+
+int PosixPlatform::CursorRow() {
+  if (!out_is_tty_) return row_;
+  int rows = TerminalRows();
+  return row_ > rows ? rows : row_;
+}
+
+void PosixPlatform::GotoXY(int x, int y) {
+  if (!out_is_tty_) return;
+  if (x < 1 || y < 1 || x > WindowWidth() || y > TerminalRows()) return;
+  char esc[16];
+  int n = snprintf(esc, sizeof(esc), "\x1b[%d;%dH", y, x);
+  Append(esc, n);
+  column_ = x;
+  row_ = y;
+}
+
+void PosixPlatform::SetTextAttr(uint8_t attr) {
+  attr_ = attr;
+  if (!out_is_tty_) return;
+  if (attr == 7) {
+    Append("\x1b[0m", 4);
+    return;
+  }
+  static const uint8_t kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int fg = (attr & 8 ? 90 : 30) + kAnsi[attr & 7];
+  int bg = 40 + kAnsi[(attr >> 4) & 7];
+  char esc[16];
+  int n = snprintf(esc, sizeof(esc), "\x1b[%d;%dm", fg, bg);
+  Append(esc, n);
+  g_term.out_fd = out_fd_;
+  if (!g_term.colour_set) {
+    g_term.colour_set = true;
+    InstallSignalHandlers();
+  }
+}
+
+bool PosixPlatform::ReadLine(ShortString* line) {
+  line->Clear();
+  FlushConsole();
+  // A line is typed in the terminal's own line mode, with echo.
+  RestoreInputMode();
+  bool got_any = false;
+  while (!in_closed_) {
+    uint8_t c;
+    ssize_t n = read(in_fd_, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1) {
+      in_closed_ = true;
+      break;
+    }
+    got_any = true;
+    if (c == '\n') {
+      if (line->Last() == '\r') line->SetLength(line->size() - 1);
+      column_ = 1;
+      ++row_;
+      return true;
+    }
+    line->Append(c);
+  }
+  return got_any;
 }

@@ -70,7 +70,9 @@ class PosixPlatform : public Platform {
   void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hundredths) override;
 
   // --- Console ---
+  // On a terminal, control characters are written as "?".
   void ConsoleWrite(const char* s, int n) override;
+  void ConsoleControl(const char* s, int n) override;
   void SetTextColor(uint8_t color) override;
   void ClearToEol() override;
   int CursorColumn() override { return column_; }
@@ -90,13 +92,45 @@ class PosixPlatform : public Platform {
   // --- DOS only ---
   uint16_t DosVersion() override { return 0; }
 
+  // --- Further services of the utility routines ---
+  int OpenWrite(const ShortString& name, FileHandle* f) override;
+  // mkdir with mode 0777 (less the umask).
+  int MkDir(const ShortString& path) override;
+  // Linux has no drives: drive 0 is the file system of the current
+  // directory; every other drive gives -1. Free space is what an
+  // unprivileged user may take.
+  int64_t DiskSize(uint8_t drive) override;
+  int64_t DiskFree(uint8_t drive) override;
+  // Starts Program itself (no shell, no PATH search) with the words of Tail
+  // (runs of non-blanks, taken as they are: no quoting, no expansion) as its
+  // arguments, and waits for it; 2 when it cannot be started.
+  int Exec(const ShortString& program, const ShortString& tail) override;
+  // No video BIOS and no text modes: the defaults.
+  // Positions the cursor with an escape sequence when the console is a
+  // terminal (within its columns and rows); nothing otherwise.
+  void GotoXY(int x, int y) override;
+  // The row as far as the program moved the cursor (from 1 at the start);
+  // on a terminal at most its last row, where the screen scrolls.
+  int CursorRow() override;
+  uint8_t TextAttr() override { return attr_; }
+  // Foreground and background as escape sequences; 7 resets the terminal's
+  // own colours.
+  void SetTextAttr(uint8_t attr) override;
+  // A line of the input in the terminal's line mode (echoed), up to LF, a
+  // CR before the LF dropped; cut at 255.
+  bool ReadLine(ShortString* line) override;
+  bool KeyboardEnded() override { return in_closed_; }
+
  private:
   struct Search;
 
   void Append(const char* s, int n);
+  void TrackColumn(const char* s, int n);
   // Ends what the console changed on the terminal (colour, input mode).
   void RestoreConsole();
   bool EnterRawInput();
+  // The terminal's rows; 24 when it does not say.
+  int TerminalRows();
   void FindProgram(const char* argv0);
   void SetProgramPath(const char* path);
   bool NextMatch(Search* search, DirEntry* e);
@@ -112,6 +146,8 @@ class PosixPlatform : public Platform {
   bool in_is_tty_;
   bool in_closed_ = false;  // the input ended (end of file, hang-up, error)
   int column_ = 1;
+  int row_ = 1;
+  uint8_t attr_ = 7;
   uint8_t file_mode_ = kFileModeReadWrite;
   char out_buf_[4096];
   int out_len_ = 0;

@@ -35,8 +35,13 @@ TEST(IdentifyChainSteps, Conditions) {
   Place(haifa, 1, "B8 B9 BA BB 40 41 09 75 2E 80 37 55 46 4F 75 F4");
   EXPECT_EQ(Chain(haifa, "h.com", false), "Haifa");
   EXPECT_EQ(Chain(haifa, "h.txt", false), "");
+  // A LOOP back to a LODSW is named first by step 2's FamWL generic name.
+  EntryBuffer lodsw_loop;
+  Place(lodsw_loop, 1, "90 90 90 90 90 90 90 90 BE 00 01 B9 10 00 AD 35 34 12 AB E2 F9");
+  EXPECT_EQ(Chain(lodsw_loop, "m.txt", true), "Type_FamWL.04F9");
+  EXPECT_EQ(Chain(lodsw_loop, "m.txt", false), "");
   EntryBuffer malta;
-  Place(malta, 1, "90 90 90 90 90 90 90 90 BE 00 01 B9 10 00 AD 35 34 12 AB E2 F9");
+  Place(malta, 1, "90 90 90 90 90 90 90 90 BE 00 01 B9 10 00 1E AD 35 34 12 AB E2 F8");
   EXPECT_EQ(Chain(malta, "m.txt", true), "Malta");
   EXPECT_EQ(Chain(malta, "m.txt", false), "");
   EntryBuffer stack;

@@ -142,6 +142,19 @@ TEST_F(ScannerMainTest, MissingSignatureFileEndsWithEight) {
   EXPECT_EQ(Console(), Lines(Join(lines)));
 }
 
+TEST_F(ScannerMainTest, PathLinesShowTheFilesTheLookupsRead) {
+  // A file named like the program is what the lookups read, so the path
+  // line names it.
+  const std::string beside = kDosBuild ? "C:\\TOOLS\\ZERKON.irc" : "/opt/zerkon/zerkon.irc";
+  fake_.AddFile(beside, BuildSigFile({SelfTestRecord()}));
+  fake_.AddDir(Root("SCAN"));
+  EXPECT_EQ(Run({Root("SCAN")}), 0);
+  EXPECT_TRUE(Shows(Lines("| Path to BAT/IRC signs = " + Str(fake_.ExpandPath(beside.c_str())) +
+                          "\n")))
+      << Console();
+  EXPECT_TRUE(Shows(Lines("| Path to VBS/WSM signs = " + SigPath("wsm") + "\n"))) << Console();
+}
+
 TEST_F(ScannerMainTest, BrokenSignatureFilesEndWithTheirCodes) {
   struct Case {
     const char* label;

@@ -416,14 +416,19 @@ void FakePlatform::GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint
 void FakePlatform::ConsoleWrite(const char* s, int n) {
   for (int i = 0; i < n; ++i) {
     console_.push_back(s[i]);
-    if (s[i] == '\n' || s[i] == '\r')
+    if (s[i] == '\n' || s[i] == '\r') {
       column_ = 1;
-    else
+      if (s[i] == '\n') ++row_;
+    } else {
+      if (row_ >= 1 && row_ <= 25 && column_ >= 1 && column_ <= 80)
+        screen_[row_ - 1][column_ - 1] = s[i];
       ++column_;
+    }
   }
 }
 
 void FakePlatform::SetTextColor(uint8_t color) {
+  attr_ = static_cast<uint8_t>((attr_ & 0xF0) | (color & 15));
   if (markers_) console_ += "<c " + std::to_string(color) + ">";
 }
 
@@ -439,3 +444,70 @@ uint8_t FakePlatform::ReadKey() {
 }
 
 void FakePlatform::Delay(uint16_t ms) { tones_.push_back({sound_hz_, ms}); }
+
+int FakePlatform::OpenWrite(const ShortString& name, FileHandle* f) {
+  f->id = -1;
+  std::string full = Normalize(ToStd(name));
+  auto it = files_.find(Key(full));
+  if (it == files_.end()) return kIoFileNotFound;
+  int id = next_handle_++;
+  handles_[id] = Open{Key(full), 0, true};
+  f->id = id;
+  return kIoOk;
+}
+
+int FakePlatform::MkDir(const ShortString& path) {
+  std::string p = ToStd(path);
+  mkdirs_.push_back(p);
+  // A bare drive ("C:") or an empty path is no directory to make.
+  if (p.empty() || (kDosBuild && p.size() == 2 && p[1] == ':')) return kIoPathNotFound;
+  std::string full = Normalize(p);
+  if (dirs_.count(Key(full)) || files_.count(Key(full))) return kIoAccessDenied;
+  size_t cut = full.find_last_of(kPathSep);
+  std::string parent = (cut == 0 || (kDosBuild && cut == 2)) ? full.substr(0, cut + 1) : full.substr(0, cut);
+  bool root = parent == full.substr(0, kDosBuild ? 3 : 1);
+  if (!root && !dirs_.count(Key(parent))) return kIoPathNotFound;
+  AddDir(full);
+  return kIoOk;
+}
+
+int FakePlatform::Exec(const ShortString& program, const ShortString& tail) {
+  execs_.push_back({ToStd(program), ToStd(tail)});
+  return exec_result_;
+}
+
+void FakePlatform::VideoBios(uint16_t* ax, uint16_t* bx) {
+  if (*ax == 0x1A00 && vga_) {
+    *ax = 0x001A;
+    *bx = 0x0008;
+  } else if ((*ax >> 8) == 0x12 && (*bx & 0xFF) == 0x10 && ega_) {
+    *bx = 0x0003;
+  }
+}
+
+void FakePlatform::SetTextMode(uint8_t mode) {
+  text_mode_ = mode;
+  if (markers_) console_ += "<mode " + std::to_string(mode) + ">";
+}
+
+void FakePlatform::GotoXY(int x, int y) {
+  if (x < 1 || y < 1 || x > width_ || y > 25) return;
+  column_ = x;
+  row_ = y;
+  if (markers_) console_ += "<xy " + std::to_string(x) + "," + std::to_string(y) + ">";
+}
+
+void FakePlatform::SetTextAttr(uint8_t attr) {
+  attr_ = attr;
+  if (markers_) console_ += "<a " + std::to_string(attr) + ">";
+}
+
+bool FakePlatform::ReadLine(ShortString* line) {
+  line->Clear();
+  if (lines_.empty()) return false;
+  *line = ShortString(lines_.front().data(), lines_.front().size());
+  lines_.erase(lines_.begin());
+  column_ = 1;
+  ++row_;
+  return true;
+}

@@ -57,8 +57,18 @@ class FakePlatform : public Platform {
   void SetDosVersion(uint16_t v) { dos_version_ = v; }
   void SetStdoutFails(bool f) { stdout_fails_ = f; }
   // When set, colour changes are written into the console text as "<c N>"
-  // and clears to end of line as "<eol>".
+  // and clears to end of line as "<eol>"; attribute changes as "<a N>",
+  // cursor moves as "<xy X,Y>" and text-mode switches as "<mode N>".
   void SetRecordMarkers(bool on) { markers_ = on; }
+  // What the video BIOS queries answer (neither by default).
+  void SetVideo(bool vga, bool ega) { vga_ = vga; ega_ = ega; }
+  void SetDisk(int64_t size, int64_t free) { disk_size_ = size; disk_free_ = free; }
+  void SetWindowOrigin(int left, int top) { win_left_ = left; win_top_ = top; }
+  void SetCursorRow(int r) { row_ = r; }
+  // Lines for ReadLine, taken in order; none left means the input ended.
+  void PushLine(const std::string& line) { lines_.push_back(line); }
+  // The result of the next Exec calls.
+  void SetExecResult(int rc) { exec_result_ = rc; }
   // When off, Identify() cannot tell a file's identity (as on a system that
   // has none to give).
   void SetIdentifyFiles(bool on) { identify_ = on; }
@@ -71,6 +81,15 @@ class FakePlatform : public Platform {
   int OpenCount() const { return open_count_; }
   int OpenFiles() const { return static_cast<int>(handles_.size()); }
   bool ConsoleClosed() const { return console_closed_; }
+  bool HasDir(const std::string& path) const { return dirs_.count(Key(Normalize(path))) != 0; }
+  // Row Y (from 1) of an 80 x 25 screen on which every character was put
+  // at the cursor's place.
+  std::string ScreenRow(int y) const { return screen_[y - 1]; }
+  uint8_t Attr() const { return attr_; }
+  int TextMode() const { return text_mode_; }
+  // Exec calls as (program, tail) and MkDir calls as their paths, in order.
+  const std::vector<std::pair<std::string, std::string>>& Execs() const { return execs_; }
+  const std::vector<std::string>& MkDirs() const { return mkdirs_; }
 
   // Runs F; returns the exit code when F ended the program, nullopt when it
   // returned normally.
@@ -105,6 +124,7 @@ class FakePlatform : public Platform {
   void GetDate(uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* dow) override;
   void GetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hund) override;
   void ConsoleWrite(const char* s, int n) override;
+  void ConsoleControl(const char* s, int n) override { ConsoleWrite(s, n); }
   void SetTextColor(uint8_t color) override;
   void ClearToEol() override;
   int CursorColumn() override { return column_; }
@@ -118,6 +138,22 @@ class FakePlatform : public Platform {
   void CloseConsole() override { console_closed_ = true; }
   [[noreturn]] void Exit(uint8_t code) override;
   uint16_t DosVersion() override { return dos_version_; }
+  int OpenWrite(const ShortString& name, FileHandle* f) override;
+  int MkDir(const ShortString& path) override;
+  int64_t DiskSize(uint8_t drive) override { return drive == 0 ? disk_size_ : -1; }
+  int64_t DiskFree(uint8_t drive) override { return drive == 0 ? disk_free_ : -1; }
+  int Exec(const ShortString& program, const ShortString& tail) override;
+  // AX = 1A00h answers 1Ah in AL when VGA is set; AH = 12h with BL = 10h
+  // changes BL when EGA is set.
+  void VideoBios(uint16_t* ax, uint16_t* bx) override;
+  void SetTextMode(uint8_t mode) override;
+  void GotoXY(int x, int y) override;
+  int CursorRow() override { return row_; }
+  void WindowOrigin(int* left, int* top) override { *left = win_left_; *top = win_top_; }
+  uint8_t TextAttr() override { return attr_; }
+  void SetTextAttr(uint8_t attr) override;
+  bool ReadLine(ShortString* line) override;
+  bool KeyboardEnded() override { return keys_.empty(); }
 
   // The full, normalised form of a path as this fake stores it.
   std::string Normalize(const std::string& path) const;
@@ -163,6 +199,17 @@ class FakePlatform : public Platform {
   int sound_hz_ = 0;
   std::vector<std::pair<int, int>> tones_;
   std::string console_;
+  bool vga_ = false, ega_ = false;
+  int64_t disk_size_ = -1, disk_free_ = -1;
+  int win_left_ = 0, win_top_ = 0;
+  int row_ = 1;
+  uint8_t attr_ = 7;
+  int text_mode_ = -1;
+  std::vector<std::string> lines_;
+  int exec_result_ = kIoOk;
+  std::vector<std::pair<std::string, std::string>> execs_;
+  std::vector<std::string> mkdirs_;
+  std::vector<std::string> screen_ = std::vector<std::string>(25, std::string(80, ' '));
   std::jmp_buf* exit_jump_ = nullptr;
   int exit_code_ = 0;
 };

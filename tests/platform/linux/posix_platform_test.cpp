@@ -506,7 +506,7 @@ TEST(PosixTerminalTest, TerminalConsoleGetsColourEscapes) {
       std::string escape;
     };
     const std::vector<Case> cases = {{0, "\x1b[30m"},  {1, "\x1b[34m"},  {6, "\x1b[33m"},
-                                     {7, "\x1b[37m"},  {8, "\x1b[90m"},  {12, "\x1b[91m"},
+                                     {7, "\x1b[0m"},  {8, "\x1b[90m"},  {12, "\x1b[91m"},
                                      {14, "\x1b[93m"}, {15, "\x1b[97m"}};
     for (const Case& c : cases) {
       p.SetTextColor(c.colour);
@@ -516,6 +516,14 @@ TEST(PosixTerminalTest, TerminalConsoleGetsColourEscapes) {
       EXPECT_EQ(pty.Drain(1000), c.escape + "x\x1b[K") << int(c.colour);
     }
     EXPECT_EQ(p.CursorColumn(), 1 + static_cast<int>(cases.size()));
+    // Text cannot act on the terminal: its control characters show as "?";
+    // the console's own controls go as they are.
+    const std::string text = "a\x1b[8mb\r\n\t\x7f\x01\xe9";
+    p.ConsoleWrite(text.data(), static_cast<int>(text.size()));
+    p.ConsoleControl("\a\r\n", 3);
+    p.FlushConsole();
+    EXPECT_EQ(pty.Drain(1000), "a?[8mb?????\xe9\a\r\r\n");  // the pty adds a CR to the LF
+    EXPECT_EQ(p.CursorColumn(), 1);
   }
   // The end of the console puts the colours back.
   EXPECT_EQ(pty.Drain(1000), "\x1b[0m");

@@ -178,6 +178,25 @@ TEST_F(ZerkonE2e, ProgramStartedThroughALinkFindsItsSignatureFiles) {
   }
 }
 
+TEST_F(ZerkonE2e, ScriptOfMoreThanTwoGigabytesWithoutLineEnds) {
+  // One line of more than 2^31 bytes: every read step is counted, and the
+  // counters must neither overflow nor make the scan slower than one pass.
+  const std::string huge = Tree("huge.vbs");
+  WriteFile(huge, "");
+  ASSERT_EQ(truncate(huge.c_str(), (int64_t{2} << 30) + 4096), 0);
+  auto start = std::chrono::steady_clock::now();
+  RunResult r = RunProgram(program_, {tree_, "-log"}, work_,
+                           {"PATH=" + root_ + "/nowhere", "PWD=" + work_, "TERM=dumb"}, 600);
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::vector<std::string> lines = ScreenLines(r.out);
+  EXPECT_TRUE(HasLine(lines, "| Files checked ............................          1  2.048 MB"))
+      << r.out;
+  EXPECT_NE(ReadFile(work_ + "/zerkon.log").find("/End of Logfile/"), std::string::npos);
+  RecordProperty("seconds", std::to_string(seconds));
+}
+
 // The program on a pseudo terminal, as the foreground job of a shell-like
 // session leader that waits for it (so that a stop really stops it).
 class TerminalRun {
@@ -244,14 +263,13 @@ class TerminalRun {
   // so far.
   const std::string& ReadUntil(const std::string& text, int seconds = 20) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (out_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
-      pollfd p = {master_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(master_, buf, sizeof(buf));
-      if (n <= 0) break;
-      out_.append(buf, static_cast<size_t>(n));
-    }
+    while (out_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
+      Drain(100);
+    return out_;
+  }
+  // All the terminal has shown so far.
+  const std::string& Output() {
+    Drain(0);
     return out_;
   }
   // True when the terminal echoes and reads whole lines (its normal mode).
@@ -279,12 +297,22 @@ class TerminalRun {
     }
     return false;
   }
+  // Reads what arrives within Ms milliseconds (and what follows at once).
+  void Drain(int ms) {
+    pollfd p = {master_, POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof(buf));
+      if (n <= 0) break;
+      out_.append(buf, static_cast<size_t>(n));
+      ms = 0;
+    }
+  }
   void Type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
   // The program's exit code, or 128 + the signal that ended it.
   int Wait() {
-    ReadUntil("\x01", 0);  // whatever is left
     int status = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (waitpid(leader_, &status, WNOHANG) == 0) {
@@ -292,11 +320,11 @@ class TerminalRun {
         kill(program_, SIGKILL);
         ADD_FAILURE() << "the program did not end in time";
       }
-      ReadUntil("\x01", 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Drain(10);
     }
     leader_ = -1;
     program_ = -1;
+    Drain(0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -312,7 +340,7 @@ TEST_F(ZerkonE2e, TerminalModeIsRestoredWhileStoppedAndAfterAFatalSignal) {
   // mode.
   WriteFile(Sig("wsm"), std::string("no records\n") + kDbVersion + "e2e\n");
   // A sanitizer build leaves the fatal signals to the program's own
-  // handlers.
+  // handlers (the program keeps handlers it finds in place).
   const std::vector<std::string> env = {
       "PATH=" + root_ + "/nowhere", "PWD=" + work_, "TERM=xterm",
       "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0",
@@ -340,6 +368,64 @@ TEST_F(ZerkonE2e, TerminalModeIsRestoredWhileStoppedAndAfterAFatalSignal) {
     EXPECT_EQ(t.Wait(), 128 + sig);
     EXPECT_TRUE(t.Cooked()) << "signal " << sig;
   }
+}
+
+// Terminal output without the program's own colour and clear escapes and
+// with the terminal's CR LF line ends as LF.
+std::string PlainText(const std::string& out) {
+  std::string r;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      size_t end = out.find_first_of("mK", i);
+      if (end != std::string::npos) {
+        i = end;
+        continue;
+      }
+    }
+    if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+    r += out[i];
+  }
+  return r;
+}
+
+TEST_F(ZerkonE2e, ControlCharactersInNamesCannotActOnTheTerminal) {
+  const std::string hidden = "a\x1b[8mb.com";  // would hide what follows
+  WriteFile(Tree(hidden), Int26(100));
+  WriteFile(work_ + "/list.txt", "junk\x1b[2Jline\n" + Tree(hidden) + "\n");
+  const std::vector<std::string> env = {"PATH=" + root_ + "/nowhere", "PWD=" + work_,
+                                        "TERM=xterm"};
+  TerminalRun t(program_, {tree_, "-list=" + work_ + "/list.txt", "-log"}, work_, env);
+  ASSERT_TRUE(t.Started());
+  EXPECT_EQ(t.Wait(), 5);
+  const std::string out = t.Output();
+  EXPECT_EQ(out.find("\x1b[8m"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  std::vector<std::string> lines = ScreenLines(PlainText(out));
+  const std::string shown = Tree("a?[8mb.com");
+  EXPECT_TRUE(HasLine(lines, Pad48(shown) + kInt26Name)) << PlainText(out);
+  EXPECT_TRUE(HasLine(lines, "/List - Error: File problem with: junk?[2Jline")) << PlainText(out);
+  // Every coloured piece ends in a reset of the terminal's attributes.
+  size_t at = 0;
+  while ((at = out.find("\x1b[", at)) != std::string::npos) {
+    size_t end = out.find_first_of("mK", at);
+    ASSERT_NE(end, std::string::npos);
+    std::string esc = out.substr(at, end + 1 - at);
+    at = end + 1;
+    if (esc == "\x1b[0m" || esc.back() == 'K') continue;
+    // A colour: a reset must come before the text of the next line.
+    size_t reset = out.find("\x1b[0m", at);
+    size_t next_line = out.find('\n', at);
+    ASSERT_NE(reset, std::string::npos) << "colour " << esc.substr(1) << " never reset";
+    if (next_line < reset) {
+      std::string between = PlainText(out.substr(next_line + 1, reset - next_line - 1));
+      EXPECT_TRUE(between.empty()) << "colour " << esc.substr(1) << " runs into: " << between;
+    }
+  }
+  // The log, and a console that is no terminal, keep the name's bytes.
+  std::string log = ReadFile(work_ + "/zerkon.log");
+  EXPECT_NE(log.find(Tree(hidden) + "\t" + kInt26Name + "\n"), std::string::npos);
+  RunResult piped = Run({tree_});
+  EXPECT_TRUE(HasLine(ScreenLines(piped.out), Pad48(Tree(hidden)) + kInt26Name)) << piped.out;
 }
 
 }  // namespace

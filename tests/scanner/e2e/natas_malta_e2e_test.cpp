@@ -21,8 +21,10 @@ TEST_F(ZerkonE2e, NatasNearMissIsNotReported) {
 }
 
 TEST_F(ZerkonE2e, MaltaOnlyWithHeur) {
+  // The LOOP goes back to a PUSH DS: a LOOP back to the LODSW itself is named
+  // by the encrypted-COM identifier's FamWL generic name first.
   const std::string malta =
-      ComFile(HexBytes("90 90 90 90 90 90 90 90 BE 00 01 B9 10 00 AD 35 34 12 AB E2 F9"));
+      ComFile(HexBytes("90 90 90 90 90 90 90 90 BE 00 01 B9 10 00 1E AD 35 34 12 AB E2 F8"));
   EXPECT_EQ(ReportOf("malta.com", malta, {"-heur"}), "Malta");
   EXPECT_EQ(ReportOf("malta.com", malta), "");
 }
