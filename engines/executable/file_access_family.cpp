@@ -266,11 +266,17 @@ constexpr int kGroupCount = sizeof(kGroups) / sizeof(kGroups[0]);
 
 // The groups' first searches that scan the whole read (from position 1,
 // window EntryLen), each pattern once, and which of them each group starts
-// with (-1: a search of its own).
+// with (-1: a search of its own); the patterns are sorted by their first
+// byte into classes, one scan of the buffer per class.
 struct WholeReadPlan {
   int count = 0;
   Pattern patterns[kGroupCount];
   int8_t of_group[kGroupCount] = {};
+  int8_t class_of[kGroupCount] = {};   // the class of each pattern
+  int class_count = 0;
+  uint8_t class_first[kGroupCount] = {};
+  int8_t class_size[kGroupCount] = {};
+  int8_t class_members[kGroupCount][kGroupCount] = {};
 };
 
 constexpr WholeReadPlan MakeWholeReadPlan() {
@@ -281,7 +287,14 @@ constexpr WholeReadPlan MakeWholeReadPlan() {
     if (s.from != From::kStart || s.window != 0 || s.alt_hex.n != 0) continue;
     int k = 0;
     while (k < plan.count && !(plan.patterns[k] == s.hex)) ++k;
-    if (k == plan.count) plan.patterns[plan.count++] = s.hex;
+    if (k == plan.count) {
+      plan.patterns[plan.count++] = s.hex;
+      int c = 0;
+      while (c < plan.class_count && plan.class_first[c] != s.hex.bytes[0]) ++c;
+      if (c == plan.class_count) plan.class_first[plan.class_count++] = s.hex.bytes[0];
+      plan.class_of[k] = static_cast<int8_t>(c);
+      plan.class_members[c][plan.class_size[c]++] = static_cast<int8_t>(k);
+    }
     plan.of_group[g] = static_cast<int8_t>(k);
   }
   return plan;
@@ -298,38 +311,41 @@ class WholeReadSearches {
   // What FindHexPattern from position 1 with window EntryLen returns for
   // the plan's pattern K.
   uint16_t Found(int k) {
-    if (!made_[k]) Scan(kWholeRead.patterns[k].bytes[0]);
+    const int c = kWholeRead.class_of[k];
+    if (!scanned_[c]) Scan(c);
     return found_[k];
   }
 
  private:
-  void Scan(uint8_t first) {
+  void Scan(int c) {
+    scanned_[c] = true;
+    const uint8_t first = kWholeRead.class_first[c];
+    const int size = kWholeRead.class_size[c];
+    const int8_t* members = kWholeRead.class_members[c];
     int32_t last[kGroupCount] = {};
     int32_t scan_to = 0;
-    int left = 0;
-    for (int k = 0; k < kWholeRead.count; ++k) {
-      if (kWholeRead.patterns[k].bytes[0] != first) continue;
-      made_[k] = true;
-      last[k] = LastStart(entry_, kWholeRead.patterns[k], entry_len_);
-      if (last[k] > scan_to) scan_to = last[k];
-      ++left;
+    for (int j = 0; j < size; ++j) {
+      last[j] = LastStart(entry_, kWholeRead.patterns[members[j]], entry_len_);
+      if (last[j] > scan_to) scan_to = last[j];
     }
-    for (int32_t i = 1; i <= scan_to && left > 0; ++i) {
-      i = FindByte(entry_, i, scan_to, first);
-      if (i == 0) return;
-      for (int k = 0; k < kWholeRead.count; ++k) {
+    int left = size;
+    for (int32_t i = FindByte(entry_, 1, scan_to, first); i != 0;
+         i = FindByte(entry_, i + 1, scan_to, first)) {
+      const uint8_t second = entry_.At(i + 1);
+      for (int j = 0; j < size; ++j) {
+        const int k = members[j];
         const Pattern& pattern = kWholeRead.patterns[k];
-        if (pattern.bytes[0] != first || found_[k] || i > last[k] || !MatchesAt(entry_, i, pattern))
+        if (found_[k] || second != pattern.bytes[1] || i > last[j] || !MatchesAt(entry_, i, pattern))
           continue;
         found_[k] = static_cast<uint16_t>(i + pattern.n);
-        --left;
+        if (--left == 0) return;
       }
     }
   }
 
   ByteSpan entry_;
   uint16_t entry_len_;
-  bool made_[kGroupCount] = {};
+  bool scanned_[kGroupCount] = {};
   uint16_t found_[kGroupCount] = {};
 };
 
