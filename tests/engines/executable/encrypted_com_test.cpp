@@ -184,6 +184,10 @@ TEST(EncryptedCom, Operation81h) {
   Com ahpsmg = C("81 34 11 22 83 C6 02 00 00 02 03 01 01 00 E2 F0");
   ASSERT_EQ(ahpsmg.Sum8(9), 12728);
   Com crypt2 = C("81 34 11 22 83 C6 02 00 00 00 00 00 00 00 E2 F0");
+  Com crypt1_kit = C("81 34 11 22 46 46 00 00 0D 75 F5");
+  ASSERT_EQ(crypt1_kit.Sum4(8), 5445);
+  Com crypt2_kit = C("83 C6 00 00 00 00 00 00 81 34 0D 03 00 00 E2 F8");
+  ASSERT_EQ(crypt2_kit.Sum8(9), 48000);
   Check({
       {"Crypt1 CryptCOM", C("81 34 11 22 46 46 E2 F8"), "CryptCOM", "CryptCOM"},
       {"Crypt1 Annihilator", C("81 34 11 22 46 46 90 43 02 EB F5"), "PS-MPC.Annihilator",
@@ -196,6 +200,9 @@ TEST(EncryptedCom, Operation81h) {
       {"Crypt2 unlisted", crypt2, "Type_Crypt2." + Hex4(crypt2.Sum8(9)),
        "Type_Crypt2." + Hex4(crypt2.Sum8(9))},
       {"Crypt4", C("81 04 00 00 A7 E2 F9"), "HtTM.Bastard", "HtTM.Bastard"},
+      {"Crypt4 3769", C("81 2C 00 00 A7 E2 F9"), "HtTM.Bastard", "HtTM.Bastard"},
+      {"Crypt1 T2 lowest kit key", crypt1_kit, "PS-MPC", "PS-MPC"},
+      {"Crypt2 T3 48000", crypt2_kit, "PS-MPC.Annihilator.A", "PS-MPC.Annihilator.A"},
       {"Crypt4 unlisted", C("81 34 00 00 A7 E2 F9"), "Type_Crypt4.0EF9", "Type_Crypt4.0EF9"},
       {"Crypt5", C("81 2C 00 00 A6 4B 75 F8"), "HtTM.Bastard", "HtTM.Bastard"},
       {"Crypt5 unlisted", C("81 2C 00 00 A6 4A 75 F8"), "Type_Crypt5.1AFA", "Type_Crypt5.1AFA"},
