@@ -266,15 +266,18 @@ constexpr int kGroupCount = sizeof(kGroups) / sizeof(kGroups[0]);
 
 // The groups' first searches that scan the whole read (from position 1,
 // window EntryLen), each pattern once, and which of them each group starts
-// with (-1: a search of its own); the patterns are sorted by their first
-// byte into classes, one scan of the buffer per class.
+// with (-1: a search of its own). The patterns are sorted into classes that
+// share a key byte at the same offset, one scan of the buffer per class: by
+// their first byte, and a pattern whose first byte is its own by its second
+// byte where another such pattern has the same one.
 struct WholeReadPlan {
   int count = 0;
   Pattern patterns[kGroupCount];
   int8_t of_group[kGroupCount] = {};
   int8_t class_of[kGroupCount] = {};   // the class of each pattern
   int class_count = 0;
-  uint8_t class_first[kGroupCount] = {};
+  uint8_t class_byte[kGroupCount] = {};    // the key byte of each class
+  uint8_t class_offset[kGroupCount] = {};  // its offset in the patterns (0 or 1)
   int8_t class_size[kGroupCount] = {};
   int8_t class_members[kGroupCount][kGroupCount] = {};
 };
@@ -287,23 +290,40 @@ constexpr WholeReadPlan MakeWholeReadPlan() {
     if (s.from != From::kStart || s.window != 0 || s.alt_hex.n != 0) continue;
     int k = 0;
     while (k < plan.count && !(plan.patterns[k] == s.hex)) ++k;
-    if (k == plan.count) {
-      plan.patterns[plan.count++] = s.hex;
-      int c = 0;
-      while (c < plan.class_count && plan.class_first[c] != s.hex.bytes[0]) ++c;
-      if (c == plan.class_count) plan.class_first[plan.class_count++] = s.hex.bytes[0];
-      plan.class_of[k] = static_cast<int8_t>(c);
-      plan.class_members[c][plan.class_size[c]++] = static_cast<int8_t>(k);
-    }
+    if (k == plan.count) plan.patterns[plan.count++] = s.hex;
     plan.of_group[g] = static_cast<int8_t>(k);
+  }
+  auto first_shared = [&plan](int k) {
+    for (int m = 0; m < plan.count; ++m)
+      if (m != k && plan.patterns[m].bytes[0] == plan.patterns[k].bytes[0]) return true;
+    return false;
+  };
+  for (int k = 0; k < plan.count; ++k) {
+    const Pattern& pattern = plan.patterns[k];
+    uint8_t offset = 0;
+    if (!first_shared(k)) {
+      for (int m = 0; m < plan.count; ++m)
+        if (m != k && !first_shared(m) && plan.patterns[m].bytes[1] == pattern.bytes[1]) offset = 1;
+    }
+    const uint8_t key = pattern.bytes[offset];
+    int c = 0;
+    while (c < plan.class_count && !(plan.class_byte[c] == key && plan.class_offset[c] == offset))
+      ++c;
+    if (c == plan.class_count) {
+      plan.class_byte[c] = key;
+      plan.class_offset[c] = offset;
+      ++plan.class_count;
+    }
+    plan.class_of[k] = static_cast<int8_t>(c);
+    plan.class_members[c][plan.class_size[c]++] = static_cast<int8_t>(k);
   }
   return plan;
 }
 constexpr WholeReadPlan kWholeRead = MakeWholeReadPlan();
 
 // The results of the whole-read searches, each made when a group first
-// needs it: the searches whose patterns begin with the same byte are made
-// together in one scan of that byte's occurrences.
+// needs it: the searches of one class are made together in one scan of its
+// key byte's occurrences.
 class WholeReadSearches {
  public:
   WholeReadSearches(ByteSpan entry, uint16_t entry_len) : entry_(entry), entry_len_(entry_len) {}
@@ -319,7 +339,9 @@ class WholeReadSearches {
  private:
   void Scan(int c) {
     scanned_[c] = true;
-    const uint8_t first = kWholeRead.class_first[c];
+    const uint8_t key = kWholeRead.class_byte[c];
+    const int offset = kWholeRead.class_offset[c];
+    const int other = 1 - offset;  // the offset of the byte tested next
     const int size = kWholeRead.class_size[c];
     const int8_t* members = kWholeRead.class_members[c];
     int32_t last[kGroupCount] = {};
@@ -329,13 +351,15 @@ class WholeReadSearches {
       if (last[j] > scan_to) scan_to = last[j];
     }
     int left = size;
-    for (int32_t i = FindByte(entry_, 1, scan_to, first); i != 0;
-         i = FindByte(entry_, i + 1, scan_to, first)) {
-      const uint8_t second = entry_.At(i + 1);
+    // H: a position of the key byte; I = H - Offset, the match start.
+    for (int32_t h = FindByte(entry_, 1 + offset, scan_to + offset, key); h != 0;
+         h = FindByte(entry_, h + 1, scan_to + offset, key)) {
+      const int32_t i = h - offset;
+      const uint8_t next = entry_.At(i + other);
       for (int j = 0; j < size; ++j) {
         const int k = members[j];
         const Pattern& pattern = kWholeRead.patterns[k];
-        if (found_[k] || second != pattern.bytes[1] || i > last[j] || !MatchesAt(entry_, i, pattern))
+        if (found_[k] || next != pattern.bytes[other] || i > last[j] || !MatchesAt(entry_, i, pattern))
           continue;
         found_[k] = static_cast<uint16_t>(i + pattern.n);
         if (--left == 0) return;
