@@ -3,6 +3,7 @@
 // files), with heuristics off and on. Prints nanoseconds per buffer.
 // Usage: chain_bench [FILE...]   (files to slice; default: this program)
 #include <stdint.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +38,8 @@ std::vector<Sample> RandomSamples(int n, uint32_t seed) {
 std::vector<Sample> FileSamples(const std::vector<std::string>& files, int n) {
   std::vector<Sample> out;
   for (const std::string& f : files) {
+    struct stat st;
+    if (stat(f.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // directories, devices
     std::ifstream in(f, std::ios::binary);
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (data.size() < 64) continue;

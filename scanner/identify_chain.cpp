@@ -1,12 +1,15 @@
 #include "scanner/identify_chain.h"
 
+#include "engines/executable/call_pop_family.h"
 #include "engines/executable/decryptor_shape_families.h"
+#include "engines/executable/delta_family.h"
 #include "engines/executable/encrypted_com.h"
 #include "engines/executable/file_access_family.h"
 #include "engines/executable/fixed_pattern_families.h"
 #include "engines/executable/natas_malta_tremor.h"
 #include "engines/executable/register_loop.h"
 #include "engines/executable/resident_family.h"
+#include "engines/executable/trivial_family.h"
 #include "engines/executable/vienna_family.h"
 #include "support/kstrings.h"
 
@@ -15,6 +18,18 @@ constexpr ChainCondition kAlways = ChainCondition::kAlways;
 constexpr ChainCondition kProgramExt = ChainCondition::kProgramExt;
 constexpr ChainCondition kHeur = ChainCondition::kHeur;
 
+// Step 3 takes the buffer and the heuristics flag.
+ShortString DeltaFamilyStep(einkilo& buf, uint16_t, bool heur) {
+  return IdentifyDeltaFamily(buf, heur);
+}
+// Step 4 turns both switches for generic names off.
+ShortString CallPopFamilyStep(einkilo& buf, uint16_t, bool) {
+  return IdentifyCallPopFamily(buf, false, false);
+}
+// Step 5 may rewrite instruction forms in the buffer for the steps after it.
+ShortString TrivialFamilyStep(einkilo& buf, uint16_t entry_len, bool heur) {
+  return IdentifyTrivialFamily(buf, heur, entry_len);
+}
 // Adapters of the fixed-pattern and decryptor-shape identifiers, the Vienna
 // family and the Natas and Malta tests.
 ShortString StepByOpcodePattern(einkilo& buf, uint16_t entry_len, bool heur) {
@@ -42,9 +57,9 @@ const ChainStep kIdentifyChain[kIdentifyChainSteps] = {
      },
      nullptr, nullptr},
     {2, kAlways, "IdentifyEncryptedCom", EncryptedComChainStep, nullptr, nullptr},
-    {3, kAlways, "IdentifyDeltaFamily", nullptr, nullptr, nullptr},
-    {4, kAlways, "IdentifyCallPopFamily", nullptr, nullptr, nullptr},
-    {5, kAlways, "IdentifyTrivialFamily", nullptr, nullptr, nullptr},
+    {3, kAlways, "IdentifyDeltaFamily", DeltaFamilyStep, nullptr, nullptr},
+    {4, kAlways, "IdentifyCallPopFamily", CallPopFamilyStep, nullptr, nullptr},
+    {5, kAlways, "IdentifyTrivialFamily", TrivialFamilyStep, nullptr, nullptr},
     {6, kAlways, "IsCybertech", nullptr, IsCybertech, "Cybertech"},
     {7, kAlways, "IdentifyByOpcodePattern", StepByOpcodePattern, nullptr, nullptr},
     {8, kAlways, "IdentifyVirogenQux", StepVirogenQux, nullptr, nullptr},

@@ -16,6 +16,8 @@ cmake -S . -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWi
   -DZERKON_FUZZ=ON -DZERKON_TESTS=OFF >/dev/null || exit 1
 cmake --build "$build_dir" -j"$(nproc)" --target zerkon_fuzz_targets >/dev/null || exit 1
 targets=(check_file check_two_files identify signature_file trojan_list list_file command_line)
+# ZERKON_FUZZ_TARGETS="identify check_file" runs only those.
+if [ -n "${ZERKON_FUZZ_TARGETS:-}" ]; then read -r -a targets <<<"$ZERKON_FUZZ_TARGETS"; fi
 cmake --build "$build_dir" -j"$(nproc)" $(printf -- '--target fuzz_%s ' "${targets[@]}") >/dev/null || exit 1
 
 work=$(mktemp -d /tmp/zerkon-fuzz-XXXXXX)

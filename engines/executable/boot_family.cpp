@@ -2,19 +2,18 @@
 
 #include "engines/executable/checksum_pair_table.h"
 #include "engines/executable/hex_trigger.h"
+#include "engines/executable/trigger_index.h"
 
 const char kBootLoaderTag1[] = "[bootld-a]";
 const char kBootLoaderTag2[] = "[bootld-b]";
 const char kBootLoaderTag3[] = "[bootld-c]";
 const char kBootLoaderTag4[] = "[bootld-d]";
 
-namespace {
-
 // The family tables. Only the rows whose keys are known are here; the
 // further rows are signature data this program lacks.
 
 // MOV CL,6 / SHL AX,CL, then CMP AH,2.
-constexpr PairRow kBoot1Table[] = {
+extern const PairRow kBoot1Table[] = {
     Eq(0x03E9, 0x609E, "AP"),
     AnyC2(0xDEE9, "RP"),
     Eq(0x7E9C, 0xA5A4, "Parity_Boot.Tomalak.BC"),
@@ -27,7 +26,7 @@ constexpr PairRow kBoot1Table[] = {
 };
 
 // MOV [0413h],AX, then a sector write or a hard-disk test.
-constexpr PairRow kBoot2Table[] = {
+extern const PairRow kBoot2Table[] = {
     AnyC2(0xFE11, "Stoned.Michelangelo"),
     Above(0xFDB6, 0xE000, "HiDos"),
     Eq(0xFE62, 0x1D9A, "AntiCMOS.A"),
@@ -42,7 +41,7 @@ constexpr PairRow kBoot2Table[] = {
 };
 
 // DEC WORD PTR [0413h], then INT 12h.
-constexpr PairRow kBoot3Table[] = {
+extern const PairRow kBoot3Table[] = {
     Eq(0x7238, 0x97DC, "Incubus"),
     Eq(0x7238, 0xE417, "Orgasmatron"),
     Eq(0x7238, 0x0000, "Orgasmatron"),
@@ -55,7 +54,7 @@ constexpr PairRow kBoot3Table[] = {
 };
 
 // MOV CX,1 with a sector read and a sector write.
-constexpr PairRow kBoot4Table[] = {
+extern const PairRow kBoot4Table[] = {
     Eq(0x7E11, 0xB6D8, " "),
     Eq(0x3862, 0xC594, "Pure.Mumzi"),
     Eq(0x3862, 0x8516, "_6000"),
@@ -68,7 +67,7 @@ constexpr PairRow kBoot4Table[] = {
 };
 
 // MOV AX,[0413h], then segment arithmetic, a clock read or a disk query.
-constexpr PairRow kBoot5Table[] = {
+extern const PairRow kBoot5Table[] = {
     AnyC2(0x5ACA, "Brain"),
     Eq(0x83BE, 0x0292, "Ripper"),
     OtherC2Composed(0x83BE, "Ripper.Unknown(", ")"),
@@ -77,25 +76,29 @@ constexpr PairRow kBoot5Table[] = {
 
 // CMP AH,2 with a sector write, then CMP AH,3, an EXE-header test or the
 // INT 13h vector.
-constexpr PairRow kBoot6Table[] = {
+extern const PairRow kBoot6Table[] = {
     AnyC2(0x5462, "Ginger"),
     AnyC2(0xF860, "Hive"),
     Eq(0x80AF, 0xB420, "[WinXP]"),
 };
 
-typedef ShortStr<50> Working;
+extern const int kBoot1TableRows = sizeof(kBoot1Table) / sizeof(kBoot1Table[0]);
+extern const int kBoot2TableRows = sizeof(kBoot2Table) / sizeof(kBoot2Table[0]);
+extern const int kBoot3TableRows = sizeof(kBoot3Table) / sizeof(kBoot3Table[0]);
+extern const int kBoot4TableRows = sizeof(kBoot4Table) / sizeof(kBoot4Table[0]);
+extern const int kBoot5TableRows = sizeof(kBoot5Table) / sizeof(kBoot5Table[0]);
+extern const int kBoot6TableRows = sizeof(kBoot6Table) / sizeof(kBoot6Table[0]);
 
-// The searched-for texts of the families.
-constexpr const char kShlAx6[] = "b106d3e0";   // MOV CL,6 / SHL AX,CL
-constexpr const char kCmpAh2[] = "80fc02";     // CMP AH,2
-constexpr const char kWrite1[] = "b80103";     // MOV AX,0301h
+namespace {
+
+typedef ShortStr<50> Working;
 
 // Tries the alternatives in order from position X with window W; true with
 // *R from the first that is found.
-bool FindFirstOf(ByteSpan span, const char* const* hexes, int count, int32_t x, int32_t w,
+bool FindFirstOf(TriggerIndex* index, const Trigger* triggers, int count, int32_t x, int32_t w,
                  uint16_t* r) {
   for (int i = 0; i < count; ++i)
-    if (FindTriggerFrom(span, x, w, hexes[i], r)) return true;
+    if (FindIndexedTrigger(index, triggers[i], x, w, r)) return true;
   return false;
 }
 
@@ -106,56 +109,68 @@ struct Pair {
   uint16_t c2;
 };
 
-Pair Family1(ByteSpan span, uint16_t m) {
+// The searches of the families, "window M" being the whole first part.
+
+Pair Family1(TriggerIndex* index, uint16_t m) {
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, kShlAx6, &p1)) return {false, 0, 0};
-  if (!FindTriggerFrom(span, p1, 128, kCmpAh2, &p2)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kShlAx6, 1, m, &p1)) return {false, 0, 0};
+  if (!FindTriggerFrom(span, p1, 128, "80fc02", &p2)) return {false, 0, 0};
   // c2 begins four positions behind the end of the CMP AH,2 match
   // (P1 + P2 - 1); near the buffer's end its bytes past 5001 count as 0.
   return {true, Sum8x4(span, p1 + 5), Sum8x4(span, p1 + p2 + 3)};
 }
 
-Pair Family2(ByteSpan span, uint16_t m) {
-  static const char* const kSecond[] = {kWrite1, "81fa8000", "80fa80"};
+Pair Family2(TriggerIndex* index, uint16_t m) {
+  static const Trigger kSecond[] = {Trigger::kWriteSector, Trigger::kCmpDx80, Trigger::kCmpDl80};
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, gate = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, "a31304", &p1)) return {false, 0, 0};
-  if (!FindTriggerFrom(span, p1, 32, kShlAx6, &gate)) return {false, 0, 0};
-  if (!FindFirstOf(span, kSecond, 3, 1, m, &p2)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kStoreMemSize, 1, m, &p1)) return {false, 0, 0};
+  if (!FindTriggerFrom(span, p1, 32, "b106d3e0", &gate)) return {false, 0, 0};
+  if (!FindFirstOf(index, kSecond, 3, 1, m, &p2)) return {false, 0, 0};
   return {true, Sum8x4(span, p1), Sum8x4(span, p2)};
 }
 
-Pair Family3(ByteSpan span, uint16_t m) {
+Pair Family3(TriggerIndex* index, uint16_t m) {
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, "ff0e1304", &p1)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kDecMemSize, 1, m, &p1)) return {false, 0, 0};
   if (!FindTriggerFrom(span, p1, 32, "cd12", &p2)) return {false, 0, 0};
   // P2 counts from P1 yet is taken as a buffer position.
   return {true, Sum8x4(span, p1), Sum8x4(span, p2)};
 }
 
-Pair Family4(ByteSpan span, uint16_t m) {
+Pair Family4(TriggerIndex* index, uint16_t m) {
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, gate = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, "b90100", &p1)) return {false, 0, 0};
-  if (!FindTriggerFrom(span, 1, m, "b80102", &gate)) return {false, 0, 0};
-  if (!FindTriggerFrom(span, 1, m, kWrite1, &p2)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kMovCx1, 1, m, &p1)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kReadSector, 1, m, &gate)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kWriteSector, 1, m, &p2)) return {false, 0, 0};
   return {true, Sum16x2(span, p1), Sum16x2(span, p2)};
 }
 
-Pair Family5(ByteSpan span, uint16_t m) {
+Pair Family5(TriggerIndex* index, uint16_t m) {
   static const char* const kSecond[] = {"d3c08ec0", "d3e08ec0", "b404cd1a", "b408cd13"};
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, "a11304", &p1)) return {false, 0, 0};
-  if (!FindFirstOf(span, kSecond, 4, p1, 64, &p2)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kLoadMemSize, 1, m, &p1)) return {false, 0, 0};
+  bool found = false;
+  for (const char* second : kSecond)
+    if ((found = FindTriggerFrom(span, p1, 64, second, &p2))) break;
+  if (!found) return {false, 0, 0};
   // P2 counts from P1 yet is taken as a buffer position.
   return {true, Sum8x4(span, p1), Sum8x4(span, p2)};
 }
 
-Pair Family6(ByteSpan span, uint16_t m) {
-  static const char* const kSecond[] = {"80fc03", "813f4d5a"};
+Pair Family6(TriggerIndex* index, uint16_t m) {
+  static const Trigger kSecond[] = {Trigger::kCmpAh3, Trigger::kCmpExeHeader};
+  const ByteSpan span = index->span;
   uint16_t p1 = 0, gate = 0, p2 = 0;
-  if (!FindTriggerFrom(span, 1, m, kCmpAh2, &p1)) return {false, 0, 0};
-  if (!FindTriggerFrom(span, 1, m, kWrite1, &gate)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kCmpAh2, 1, m, &p1)) return {false, 0, 0};
+  if (!FindIndexedTrigger(index, Trigger::kWriteSector, 1, m, &gate)) return {false, 0, 0};
   // The last alternative, MOV SI,004Ch, only before P1.
-  if (!FindFirstOf(span, kSecond, 2, 1, m, &p2) && !FindTriggerFrom(span, 1, p1, "be4c00", &p2))
+  if (!FindFirstOf(index, kSecond, 2, 1, m, &p2) &&
+      !FindIndexedTrigger(index, Trigger::kInt13Vector, 1, p1, &p2))
     return {false, 0, 0};
   return {true, Sum8x4(span, p1), Sum8x4(span, p2)};
 }
@@ -164,7 +179,7 @@ Pair Family6(ByteSpan span, uint16_t m) {
 enum class GenericWhen : uint8_t { kAlways, kFamily2, kFamily4 };
 
 struct BootFamily {
-  Pair (*find)(ByteSpan span, uint16_t m);
+  Pair (*find)(TriggerIndex* index, uint16_t m);
   const PairRow* rows;
   int count;
   GenericWhen generic_when;
@@ -232,12 +247,12 @@ bool IsMoloch(ByteSpan span) {
 
 }  // namespace
 
-ShortString IdentifyGenericBoot(const einkilo& buf, uint16_t len, bool heur) {
-  const ByteSpan span = EntrySpan(buf);
+ShortString IdentifyGenericBoot(TriggerIndex* index, uint16_t len, bool heur) {
+  const ByteSpan span = index->span;
   const uint16_t m = static_cast<uint16_t>(len - 1);
   Working working;
   for (const BootFamily& family : kBootFamilies) {
-    const Pair pair = family.find(span, m);
+    const Pair pair = family.find(index, m);
     if (!pair.found) continue;
     const PairHit hit = LookupPair(family.rows, family.count, pair.c1, pair.c2);
     if (hit.row)
@@ -249,6 +264,12 @@ ShortString IdentifyGenericBoot(const einkilo& buf, uint16_t len, bool heur) {
   ShortString result(working);
   if (IsMoloch(span)) result = "Moloch";
   return result;
+}
+
+ShortString IdentifyGenericBoot(const einkilo& buf, uint16_t len, bool heur) {
+  TriggerIndex index;
+  InitTriggerIndex(&index, EntrySpan(buf), len);
+  return IdentifyGenericBoot(&index, len, heur);
 }
 
 bool IsBootResidentStub(const einkilo& buf) {

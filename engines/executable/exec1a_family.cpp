@@ -1,14 +1,11 @@
 #include "engines/executable/exec1a_family.h"
 
 #include "engines/executable/checksum_pair_table.h"
-#include "engines/executable/hex_trigger.h"
-
-namespace {
 
 // c1 = Sum16x2 of the 16 bytes behind the trigger, c2 = Sum8x4 of the 8
 // bytes from the last of them. Only the rows whose keys are known are here;
 // the family's further rows are signature data this program lacks.
-constexpr PairRow kExec1aTable[] = {
+extern const PairRow kExec1aTable[] = {
     // Stop rows: nothing, and no later occurrence is looked at.
     SkipPair(0x0000, 0x0000),
     SkipPair(0xF67D, 0x54BC),
@@ -51,16 +48,16 @@ constexpr PairRow kExec1aTable[] = {
     Eq(0x7AFD, 0x617C, "Jerusalem"),
 };
 
-}  // namespace
+extern const int kExec1aTableRows = sizeof(kExec1aTable) / sizeof(kExec1aTable[0]);
 
-ShortStr<50> IdentifyExec1aFamily(const einkilo& buf, uint16_t len, bool heur) {
-  const ByteSpan span = EntrySpan(buf);
+ShortStr<50> IdentifyExec1aFamily(TriggerIndex* index, uint16_t len, bool heur) {
+  const ByteSpan span = index->span;
   const int32_t l = len;
   ShortStr<50> result;
   int32_t s = 1;
   while (s <= l - 2) {
     uint16_t p = 0;
-    if (!FindTriggerFrom(span, s, l - s, "3d004b74", &p)) break;
+    if (!FindIndexedTrigger(index, Trigger::kExec1a, s, l - s, &p)) break;
     // The position just behind the trigger is S + P - 1.
     const uint16_t c1 = Sum16x2(span, s + p - 1);
     const uint16_t c2 = Sum8x4(span, s + p + 14);
@@ -72,4 +69,10 @@ ShortStr<50> IdentifyExec1aFamily(const einkilo& buf, uint16_t len, bool heur) {
     s += p;
   }
   return result;
+}
+
+ShortStr<50> IdentifyExec1aFamily(const einkilo& buf, uint16_t len, bool heur) {
+  TriggerIndex index;
+  InitTriggerIndex(&index, EntrySpan(buf), len);
+  return IdentifyExec1aFamily(&index, len, heur);
 }

@@ -3,10 +3,8 @@
 #include "engines/executable/boot_family.h"
 #include "engines/executable/checksum_pair_table.h"
 #include "engines/executable/exec1a_family.h"
-#include "engines/executable/hex_trigger.h"
 #include "engines/executable/mcb_family.h"
-
-namespace {
+#include "engines/executable/trigger_index.h"
 
 // The family tables: c1 = Sum16x2 of 16 bytes, c2 = Sum8x4 of 8 bytes of the
 // code behind the trigger. Only the rows whose keys are known are here; the
@@ -14,7 +12,7 @@ namespace {
 // lacks. FClose and ExtFOpen are complete.
 
 // CMP AX,4B00h / JNZ short.
-constexpr PairRow kExec1bTable[] = {
+extern const PairRow kExec1bTable[] = {
     // Skip rows: the occurrence gives nothing, not even a generic name.
     SkipPair(0x0000, 0x0000),
     SkipPair(0x2C1B, 0x7383),
@@ -39,7 +37,7 @@ constexpr PairRow kExec1bTable[] = {
 };
 
 // CMP AH,4Bh / JZ short.
-constexpr PairRow kExec2aTable[] = {
+extern const PairRow kExec2aTable[] = {
     Eq(0x0000, 0x0000, "["),
     AnyC2(0x0494, "NRLG"),
     AnyC2(0xC2A3, "Murphy"),
@@ -86,7 +84,7 @@ constexpr PairRow kExec2aTable[] = {
 };
 
 // CMP AH,4Bh / JNZ short.
-constexpr PairRow kExec2bTable[] = {
+extern const PairRow kExec2bTable[] = {
     AnyC2(0x57D2, "Avalanche"),
     AnyC2(0xDB38, "Helloween"),
     Eq(0x9BE0, 0xBE9E, "LB.Jahr"),
@@ -106,7 +104,7 @@ constexpr PairRow kExec2bTable[] = {
 };
 
 // CMP AH,3Eh / JZ short.
-constexpr PairRow kFCloseTable[] = {
+extern const PairRow kFCloseTable[] = {
     Eq(0x0D01, 0x69C3, "Digress"),
     Eq(0x53D8, 0xB374, "Nr. of the Beast.D"),
     Eq(0x57B3, 0xB109, "Crazy_Imp"),
@@ -132,7 +130,7 @@ constexpr PairRow kFCloseTable[] = {
 
 // CMP AH,6Ch / JZ or JNZ short; c1 from the jump byte, c2 from the byte
 // before the comparison.
-constexpr PairRow kExtFOpenTable[] = {
+extern const PairRow kExtFOpenTable[] = {
     Eq(0x15C1, 0x7EA0, "PI"),
     Eq(0x5DBE, 0xFD0A, "Crucifix"),
     Eq(0x95BE, 0xFDA6, "Crucifix"),
@@ -144,6 +142,14 @@ constexpr PairRow kExtFOpenTable[] = {
     Eq(0xE496, 0x7C62, "Guerilla"),
     Eq(0xFBBE, 0xFDC8, "Crux"),
 };
+
+extern const int kExec1bTableRows = sizeof(kExec1bTable) / sizeof(kExec1bTable[0]);
+extern const int kExec2aTableRows = sizeof(kExec2aTable) / sizeof(kExec2aTable[0]);
+extern const int kExec2bTableRows = sizeof(kExec2bTable) / sizeof(kExec2bTable[0]);
+extern const int kFCloseTableRows = sizeof(kFCloseTable) / sizeof(kFCloseTable[0]);
+extern const int kExtFOpenTableRows = sizeof(kExtFOpenTable) / sizeof(kExtFOpenTable[0]);
+
+namespace {
 
 typedef ShortStr<80> Result;
 
@@ -160,10 +166,11 @@ Result Finish(const Result& result) {
 // from the buffer's start (S - 1 bytes before the trigger's own end for an
 // occurrence after the first): the table keys were taken that way.
 // True when the run ends with *Result.
-bool TryExec1b(ByteSpan span, int32_t l, bool heur, Result* result) {
+bool TryExec1b(TriggerIndex* index, int32_t l, bool heur, Result* result) {
+  const ByteSpan span = index->span;
   for (int32_t s = 1; s <= l - 2;) {
     uint16_t p = 0;
-    if (!FindTriggerFrom(span, s, l - s, "3d004b75", &p)) return false;
+    if (!FindIndexedTrigger(index, Trigger::kExec1b, s, l - s, &p)) return false;
     const uint16_t c1 = Sum16x2(span, p);
     const uint16_t c2 = Sum8x4(span, p + 15);
     const PairHit hit = LookupPair(kExec1bTable, c1, c2);
@@ -180,10 +187,11 @@ bool TryExec1b(ByteSpan span, int32_t l, bool heur, Result* result) {
 // Exec2a: every occurrence like Exec1b; a key without the pair's row goes
 // on to the next occurrence, a c1 that is no key ends the run, with the
 // generic name under Heur. True when the run ends with *Result.
-bool TryExec2a(ByteSpan span, int32_t l, bool heur, Result* result) {
+bool TryExec2a(TriggerIndex* index, int32_t l, bool heur, Result* result) {
+  const ByteSpan span = index->span;
   for (int32_t s = 1; s <= l - 2;) {
     uint16_t p = 0;
-    if (!FindTriggerFrom(span, s, l - s, "80fc4b74", &p)) return false;
+    if (!FindIndexedTrigger(index, Trigger::kExec2a, s, l - s, &p)) return false;
     const uint16_t c1 = Sum16x2(span, p);
     const uint16_t c2 = Sum8x4(span, p + 15);
     const PairHit hit = LookupPair(kExec2aTable, c1, c2);
@@ -202,10 +210,11 @@ bool TryExec2a(ByteSpan span, int32_t l, bool heur, Result* result) {
 // c1 over the 16 bytes behind it, c2 over the 8 bytes from the last of
 // them (which reach EntryLen + 1 at the latest). True when the run ends.
 template <int N>
-bool TryFirstOccurrence(ByteSpan span, int32_t l, bool heur, const char* trigger,
+bool TryFirstOccurrence(TriggerIndex* index, int32_t l, bool heur, Trigger trigger,
                         const PairRow (&table)[N], const char* generic, Result* result) {
+  const ByteSpan span = index->span;
   uint16_t p = 0;
-  if (!FindTriggerFrom(span, 1, l, trigger, &p)) return false;
+  if (!FindIndexedTrigger(index, trigger, 1, l, &p)) return false;
   const uint16_t c1 = Sum16x2(span, p);
   const uint16_t c2 = Sum8x4(span, p + 15);
   const PairHit hit = LookupPair(table, c1, c2);
@@ -218,9 +227,10 @@ bool TryFirstOccurrence(ByteSpan span, int32_t l, bool heur, const char* trigger
 // short JZ or JNZ follows it, which ends the run whatever the result. c2
 // begins at T - 1: for T = 1 that is position 0, which lies before the
 // buffer and counts as a zero byte.
-bool TryExtFOpen(ByteSpan span, int32_t l, bool heur, Result* result) {
+bool TryExtFOpen(TriggerIndex* index, int32_t l, bool heur, Result* result) {
+  const ByteSpan span = index->span;
   uint16_t p = 0;
-  if (!FindTriggerFrom(span, 1, l, "80fc6c", &p)) return false;
+  if (!FindIndexedTrigger(index, Trigger::kExtFOpen, 1, l, &p)) return false;
   const uint8_t jump = span.At(p);
   if (jump != 0x74 && jump != 0x75) return false;
   const uint16_t c1 = Sum16x2(span, p);
@@ -236,17 +246,20 @@ bool TryExtFOpen(ByteSpan span, int32_t l, bool heur, Result* result) {
 ShortStr<80> IdentifyResidentFamily(const einkilo& buf, uint16_t entry_len, bool heur) {
   if (entry_len < 28) return Result();
   const uint16_t l = static_cast<uint16_t>(entry_len - 24);
-  const ByteSpan span = EntrySpan(buf);
-  Result result = IdentifyMcbFamily(buf, l, heur);
+  // One index of the first triggers for all the searches below: no search
+  // reaches beyond a first position of L.
+  TriggerIndex index;
+  InitTriggerIndex(&index, EntrySpan(buf), l);
+  Result result = IdentifyMcbFamily(&index, l, heur);
   if (!result.empty()) return Finish(result);
-  result = IdentifyExec1aFamily(buf, l, heur);
+  result = IdentifyExec1aFamily(&index, l, heur);
   if (!result.empty()) return Finish(result);
-  if (TryExec1b(span, l, heur, &result)) return Finish(result);
-  if (TryExec2a(span, l, heur, &result)) return Finish(result);
-  if (TryFirstOccurrence(span, l, heur, "80fc4b75", kExec2bTable, "Type_Exec2b.", &result))
+  if (TryExec1b(&index, l, heur, &result)) return Finish(result);
+  if (TryExec2a(&index, l, heur, &result)) return Finish(result);
+  if (TryFirstOccurrence(&index, l, heur, Trigger::kExec2b, kExec2bTable, "Type_Exec2b.", &result))
     return Finish(result);
-  if (TryFirstOccurrence(span, l, heur, "80fc3e74", kFCloseTable, "Type_FClose.", &result))
+  if (TryFirstOccurrence(&index, l, heur, Trigger::kFClose, kFCloseTable, "Type_FClose.", &result))
     return Finish(result);
-  if (TryExtFOpen(span, l, heur, &result)) return Finish(result);
-  return Finish(IdentifyGenericBoot(buf, l, heur));
+  if (TryExtFOpen(&index, l, heur, &result)) return Finish(result);
+  return Finish(IdentifyGenericBoot(&index, l, heur));
 }

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "engines/executable/checksum_pair_table.h"
 #include "support/constant.h"
 #include "support/short_string.h"
 
@@ -16,5 +17,18 @@
 // once when EntryLen is below 28, and in place of the " " exclusion marker
 // and of any result holding "0000-0000". Never fails.
 ShortStr<80> IdentifyResidentFamily(const einkilo& buf, uint16_t entry_len, bool heur);
+
+// The family table rows whose keys are known (the lookups take them with
+// their row counts).
+extern const PairRow kExec1bTable[];
+extern const int kExec1bTableRows;
+extern const PairRow kExec2aTable[];
+extern const int kExec2aTableRows;
+extern const PairRow kExec2bTable[];
+extern const int kExec2bTableRows;
+extern const PairRow kFCloseTable[];
+extern const int kFCloseTableRows;
+extern const PairRow kExtFOpenTable[];
+extern const int kExtFOpenTableRows;
 
 #endif  // ZERKON_ENGINES_EXECUTABLE_RESIDENT_FAMILY_H_

@@ -235,16 +235,25 @@ TEST(IdentifyByOpcodePattern, FamXTable) {
 }
 
 TEST(IdentifyByOpcodePattern, FamXStopValueEndsTheSearch) {
-  // c1 B7A6 at position 1; Werewolf's bytes at position 2.
-  EntryBuffer b;
-  Place(b, 1, "8C 25 8B 30 BC BB 1D 5B E2 02 01 02");
-  Place(b, 2, "@3 BC ?? ?? 5B ?? ?? ?? ?? 53 ?? ?? 81 FC ?? ?? 76 F2");
-  ASSERT_EQ(Sum8x4(b.Span(), 5), 0xB7A6);
-  EXPECT_EQ(Opcode(b), "");
-  EXPECT_EQ(Opcode(b, true), "");
-  // Another c1 lets position 2 be tried.
-  b.buf[11] = 0x03;
-  EXPECT_EQ(Opcode(b), "Werewolf");
+  // c1 B7A6 or ECCE at position 1; Werewolf's bytes at position 2.
+  const struct Row {
+    const char* code;  // positions 1..12, c1 over 5..12
+    uint16_t c1;
+  } rows[] = {
+      {"8C 25 8B 30 BC BB 1D 5B E2 02 01 02", 0xB7A6},
+      {"8C 25 8B 30 BC 00 15 5B F7 00 03 02", 0xECCE},
+  };
+  for (const Row& r : rows) {
+    EntryBuffer b;
+    Place(b, 1, r.code);
+    Place(b, 2, "@3 BC ?? ?? 5B ?? ?? ?? ?? 53 ?? ?? 81 FC ?? ?? 76 F2");
+    ASSERT_EQ(Sum8x4(b.Span(), 5), r.c1);
+    EXPECT_EQ(Opcode(b), "") << r.code;
+    EXPECT_EQ(Opcode(b, true), "") << r.code;
+    // Another c1 lets position 2 be tried.
+    b.buf[11] = 0x04;
+    EXPECT_EQ(Opcode(b), "Werewolf") << r.code;
+  }
 }
 
 // An entry CALL at position P with displacement T, and code at T + 4.
@@ -281,6 +290,9 @@ TEST(IdentifyCallTarget, NamesTheCodeAtTheTarget) {
       {"02 03 00 00 A1 33 6A A2 42 01 02 03", "Vienna.BloodSpill.New", "Vienna.BloodSpill.New"},
       {"02 03 00 00 A1 33 6A A2 FF 1D 01 01", "Diamond.Damage", "Diamond.Damage"},
       {"02 03 00 00 A1 33 6A A2 FF 31 00 01", "Diamond.Damage.New", "Diamond.Damage.New"},
+      // The other two checksums that open FamE: 069D and 60B2.
+      {"00 00 00 00 00 2A FF 01 37 03 02 01", "Human Greed", "Human Greed"},
+      {"00 01 00 00 FF FF 40 02 FF 9D 01 01", "Diamond.Damage", "Diamond.Damage"},
       {"00 03 01 01 BE BD CC E0 E5 03 02 01", "", "Type FamE.9979"},
       // A checksum outside the four that open FamE.
       {"00 03 01 02 BE BD CC E0 E5 03 02 00", "", ""},
