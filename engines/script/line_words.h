@@ -1,0 +1,60 @@
+// Rule-table words with their lengths, and the byte pairs of one normalised
+// line, with which most words are ruled out without a search.
+#ifndef ZERKON_ENGINES_SCRIPT_LINE_WORDS_H_
+#define ZERKON_ENGINES_SCRIPT_LINE_WORDS_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "support/short_string.h"
+
+// A word of a rule table: its bytes and their count, taken from a string
+// literal when the table is compiled; the empty word (nullptr) stands for
+// "none".
+struct LineWord {
+  const char* text;
+  uint8_t len;
+
+  constexpr LineWord() : text(nullptr), len(0) {}
+  constexpr LineWord(decltype(nullptr)) : text(nullptr), len(0) {}
+  template <size_t N>
+  constexpr LineWord(const char (&s)[N]) : text(s), len(static_cast<uint8_t>(N - 1)) {
+    static_assert(N >= 1 && N <= 256, "a rule word fits a short string");
+  }
+  // False for the empty word.
+  explicit constexpr operator bool() const { return text != nullptr && len > 0; }
+};
+
+// The first position (from 1) of the N bytes W in the Len bytes Hay, 0 when
+// they do not occur there or N is 0.
+int FindBytes(const char* w, int n, const uint8_t* hay, int len);
+
+// The pairs of neighbouring bytes (and the single bytes) of one line: a
+// word whose first or last two bytes are not among them cannot occur in the
+// line, so it needs no search.
+class LinePairs {
+ public:
+  // Takes the bytes of L; they stay the line of every later test until the
+  // next Take.
+  void Take(const ShortString& l);
+  // False when the word W of N bytes cannot occur in the line taken.
+  bool MayHold(const char* w, int n) const {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(w);
+    if (n <= 0) return true;
+    if (n == 1) return byte_[b[0]] == stamp_;
+    return pair_[Slot(b[0], b[1])] == stamp_ && pair_[Slot(b[n - 2], b[n - 1])] == stamp_;
+  }
+  // Pos of W in L, which must be the line taken last; 0 for the empty word.
+  int Find(const LineWord& w, const ShortString& l) const {
+    if (!MayHold(w.text, w.len)) return 0;
+    return FindBytes(w.text, w.len, l.bytes(), l.size());
+  }
+
+ private:
+  static uint16_t Slot(uint8_t a, uint8_t b) { return static_cast<uint16_t>(((a << 4) ^ b) & 4095); }
+  uint16_t pair_[4096] = {};
+  uint16_t byte_[256] = {};
+  uint16_t stamp_ = 0;
+};
+
+#endif  // ZERKON_ENGINES_SCRIPT_LINE_WORDS_H_
