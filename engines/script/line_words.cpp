@@ -18,11 +18,9 @@ int FindBytes(const char* w, int n, const uint8_t* hay, int len) {
 void LinePairs::Take(const ShortString& l) {
   if (++stamp_ == 0) {
     for (uint16_t& v : pair_) v = 0;
-    for (uint16_t& v : byte_) v = 0;
     stamp_ = 1;
   }
   const uint8_t* b = l.bytes();
-  int n = l.size();
-  for (int i = 0; i < n; ++i) byte_[b[i]] = stamp_;
-  for (int i = 0; i + 1 < n; ++i) pair_[Slot(b[i], b[i + 1])] = stamp_;
+  const uint16_t stamp = stamp_;
+  for (int i = 0, n = l.size(); i + 1 < n; ++i) pair_[LineWord::PairSlot(b[i], b[i + 1])] = stamp;
 }

@@ -14,11 +14,22 @@
 struct LineWord {
   const char* text;
   uint8_t len;
+  uint16_t first_pair;  // PairSlot of the first two bytes (len >= 2)
+  uint16_t last_pair;   // PairSlot of the last two bytes (len >= 2)
 
-  constexpr LineWord() : text(nullptr), len(0) {}
-  constexpr LineWord(decltype(nullptr)) : text(nullptr), len(0) {}
+  // Where the pair of bytes A, B is kept in LinePairs.
+  static constexpr uint16_t PairSlot(uint8_t a, uint8_t b) {
+    return static_cast<uint16_t>(((a << 4) ^ b) & 4095);
+  }
+
+  constexpr LineWord() : text(nullptr), len(0), first_pair(0), last_pair(0) {}
+  constexpr LineWord(decltype(nullptr)) : LineWord() {}
   template <size_t N>
-  constexpr LineWord(const char (&s)[N]) : text(s), len(static_cast<uint8_t>(N - 1)) {
+  constexpr LineWord(const char (&s)[N])
+      : text(s),
+        len(static_cast<uint8_t>(N - 1)),
+        first_pair(N >= 3 ? PairSlot(static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1])) : 0),
+        last_pair(N >= 3 ? PairSlot(static_cast<uint8_t>(s[N - 3]), static_cast<uint8_t>(s[N - 2])) : 0) {
     static_assert(N >= 1 && N <= 256, "a rule word fits a short string");
   }
   // False for the empty word.
@@ -29,31 +40,27 @@ struct LineWord {
 // they do not occur there or N is 0.
 int FindBytes(const char* w, int n, const uint8_t* hay, int len);
 
-// The pairs of neighbouring bytes (and the single bytes) of one line: a
-// word whose first or last two bytes are not among them cannot occur in the
-// line, so it needs no search.
+// The pairs of neighbouring bytes of one line: a word whose first or last
+// two bytes are not among them cannot occur in the line, so it needs no
+// search.
 class LinePairs {
  public:
   // Takes the bytes of L; they stay the line of every later test until the
   // next Take.
   void Take(const ShortString& l);
-  // False when the word W of N bytes cannot occur in the line taken.
-  bool MayHold(const char* w, int n) const {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(w);
-    if (n <= 0) return true;
-    if (n == 1) return byte_[b[0]] == stamp_;
-    return pair_[Slot(b[0], b[1])] == stamp_ && pair_[Slot(b[n - 2], b[n - 1])] == stamp_;
+  // False when W cannot occur in the line taken; a word of fewer than two
+  // bytes may always occur.
+  bool MayHold(const LineWord& w) const {
+    return w.len < 2 || (pair_[w.first_pair] == stamp_ && pair_[w.last_pair] == stamp_);
   }
   // Pos of W in L, which must be the line taken last; 0 for the empty word.
   int Find(const LineWord& w, const ShortString& l) const {
-    if (!MayHold(w.text, w.len)) return 0;
+    if (!MayHold(w)) return 0;
     return FindBytes(w.text, w.len, l.bytes(), l.size());
   }
 
  private:
-  static uint16_t Slot(uint8_t a, uint8_t b) { return static_cast<uint16_t>(((a << 4) ^ b) & 4095); }
   uint16_t pair_[4096] = {};
-  uint16_t byte_[256] = {};
   uint16_t stamp_ = 0;
 };
 

@@ -38,8 +38,8 @@ constexpr int kIisLines = 16;
 constexpr int kMaxReadAhead = 64;
 
 struct ScriptKeyword {
-  uint8_t weight;    // added to the score at every hit
-  const char* text;  // compared with the normalised line
+  uint8_t weight;  // added to the score at every hit
+  LineWord text;   // compared with the normalised line
 };
 
 // The keyword rows 1..91; a row's number goes into the key as two hex digits.
@@ -325,7 +325,7 @@ void AddScore(ScriptScan& s, uint16_t n) {
 void InitScriptKeywords(ScriptScan& s) {
   s.tables = new ScriptKeywordTables;
   for (int i = 0; i < kKeywordCount; ++i) {
-    s.tables->tszScan[i] = kScriptKeywords[i].text;
+    s.tables->tszScan[i] = kScriptKeywords[i].text.text;
     s.tables->tnScan[i] = kScriptKeywords[i].weight;
   }
 }
@@ -418,7 +418,9 @@ void EvaluateLine(ScriptScan& s, const ShortString& l) {
   if (l.size() > kKeywordMinLine) {
     for (int i = 1; i <= kKeywordCount; ++i) {
       const ShortStr<kKeywordMax>& word = s.tables->tszScan[i - 1];
-      if (!s.pairs.MayHold(word.data(), word.size()) || Pos(word, l) == 0) continue;
+      // The table row holds the same bytes as the constant row, whose pairs
+      // were taken when the program was compiled.
+      if (!s.pairs.MayHold(kScriptKeywords[i - 1].text) || Pos(word, l) == 0) continue;
       if (s.last_keyword != i)
         s.keyword_part += IntToHex(static_cast<uint32_t>(i), 2);
       if (s.line_hash != 0) s.hash_part += Hex4(s);
