@@ -43,7 +43,7 @@ struct ScriptKeyword {
 };
 
 // The keyword rows 1..91; a row's number goes into the key as two hex digits.
-const ScriptKeyword kScriptKeywords[kKeywordCount] = {
+constexpr ScriptKeyword kScriptKeywords[kKeywordCount] = {
     {1, ".COPYFILE"},  // 01
     {1, ".CREATETEXTFILE("},  // 02
     {1, ".DELETEFILE"},  // 03
@@ -136,6 +136,26 @@ const ScriptKeyword kScriptKeywords[kKeywordCount] = {
     {3, "SHELL.APPLICATION"},  // 5A
     {5, "EXAMPLEBAR.COM"},  // 5B
 };
+
+// The keywords grouped by their first two bytes: the groups of the pairs a
+// line holds name the only keywords that may occur in it.
+struct KeywordPairIndex {
+  // Per pair slot: 0, or 1 + the group of the keywords that begin with it.
+  uint8_t group[4096];
+  // Per group: bit i of the mask (word i / 64) for keyword row i + 1.
+  uint64_t mask[kKeywordCount + 1][2];
+
+  constexpr KeywordPairIndex() : group(), mask() {
+    int groups = 0;
+    for (int i = 0; i < kKeywordCount; ++i) {
+      uint16_t slot = kScriptKeywords[i].text.first_pair;
+      if (group[slot] == 0) group[slot] = static_cast<uint8_t>(++groups);
+      mask[group[slot]][i / 64] |= uint64_t{1} << (i % 64);
+    }
+  }
+};
+constexpr KeywordPairIndex kKeywordPairIndex;
+static_assert(kKeywordCount <= 128, "the keyword masks hold 128 rows");
 
 // The keyword tables of one scan, taken from the heap by InitScriptKeywords.
 struct ScriptKeywordTables {
@@ -416,17 +436,30 @@ void EvaluateLine(ScriptScan& s, const ShortString& l) {
   }
 
   if (l.size() > kKeywordMinLine) {
-    for (int i = 1; i <= kKeywordCount; ++i) {
-      const ShortStr<kKeywordMax>& word = s.tables->tszScan[i - 1];
-      // The table row holds the same bytes as the constant row, whose pairs
-      // were taken when the program was compiled.
-      if (!s.pairs.MayHold(kScriptKeywords[i - 1].text) || Pos(word, l) == 0) continue;
-      if (s.last_keyword != i)
-        s.keyword_part += IntToHex(static_cast<uint32_t>(i), 2);
-      if (s.line_hash != 0) s.hash_part += Hex4(s);
-      s.line_hash = 0;
-      s.last_keyword = static_cast<uint8_t>(i);
-      AddScore(s, s.tables->tnScan[i - 1]);
+    // Only the keywords whose first two bytes stand somewhere in the line
+    // are tried, still in the order of their rows.
+    uint64_t may[2] = {0, 0};
+    const uint8_t* b = l.bytes();
+    for (int k = 0, n = l.size(); k + 1 < n; ++k) {
+      uint8_t g = kKeywordPairIndex.group[LineWord::PairSlot(b[k], b[k + 1])];
+      if (g == 0) continue;
+      may[0] |= kKeywordPairIndex.mask[g][0];
+      may[1] |= kKeywordPairIndex.mask[g][1];
+    }
+    for (int w = 0; w < 2; ++w) {
+      for (uint64_t m = may[w]; m != 0; m &= m - 1) {
+        int i = w * 64 + __builtin_ctzll(m) + 1;  // rows in ascending order
+        const ShortStr<kKeywordMax>& word = s.tables->tszScan[i - 1];
+        // The table row holds the same bytes as the constant row, whose
+        // pairs were taken when the program was compiled.
+        if (!s.pairs.MayHold(kScriptKeywords[i - 1].text) || Pos(word, l) == 0) continue;
+        if (s.last_keyword != i)
+          s.keyword_part += IntToHex(static_cast<uint32_t>(i), 2);
+        if (s.line_hash != 0) s.hash_part += Hex4(s);
+        s.line_hash = 0;
+        s.last_keyword = static_cast<uint8_t>(i);
+        AddScore(s, s.tables->tnScan[i - 1]);
+      }
     }
   }
 
