@@ -61,7 +61,8 @@ void ReadIrcLine(IrcScanState& st, IrcTextFile& f) {
     if (line_end) f.Eof();
   }
   st.char_count = static_cast<int32_t>(count);  // wraps
-  st.line = ShortString(reinterpret_cast<const char*>(out), static_cast<size_t>(stored));
+  st.line.Clear();
+  st.line.Append(reinterpret_cast<const char*>(out), static_cast<size_t>(stored));
   if (st.char_count % 166 == 0 && st.hit_counter > 10) --st.hit_counter;
 }
 

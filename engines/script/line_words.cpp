@@ -24,3 +24,24 @@ void LinePairs::Take(const ShortString& l) {
   const uint16_t stamp = stamp_;
   for (int i = 0, n = l.size(); i + 1 < n; ++i) pair_[LineWord::PairSlot(b[i], b[i + 1])] = stamp;
 }
+
+void LinePairs::Take(const ShortString& l, const PairGroups& groups, uint64_t may[2]) {
+  if (++stamp_ == 0) {
+    for (uint16_t& v : pair_) v = 0;
+    stamp_ = 1;
+  }
+  const uint8_t* b = l.bytes();
+  const uint16_t stamp = stamp_;
+  uint64_t m0 = 0, m1 = 0;
+  for (int i = 0, n = l.size(); i + 1 < n; ++i) {
+    uint16_t slot = LineWord::PairSlot(b[i], b[i + 1]);
+    pair_[slot] = stamp;
+    uint8_t g = groups.group[slot];
+    if (g != 0) {
+      m0 |= groups.mask[g][0];
+      m1 |= groups.mask[g][1];
+    }
+  }
+  may[0] = m0;
+  may[1] = m1;
+}

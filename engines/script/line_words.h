@@ -40,6 +40,16 @@ struct LineWord {
 // they do not occur there or N is 0.
 int FindBytes(const char* w, int n, const uint8_t* hay, int len);
 
+// Words of a table grouped by their first two bytes: the groups of the pairs
+// a line holds name the only words of the table that may occur in it. Built
+// by the table's owner when the program is compiled; at most 128 words.
+struct PairGroups {
+  // Per pair slot: 0, or 1 + the group of the words that begin with it.
+  uint8_t group[4096];
+  // Per group: bit i of the mask (word i / 64) for the table's word i.
+  uint64_t mask[129][2];
+};
+
 // The pairs of neighbouring bytes of one line: a word whose first or last
 // two bytes are not among them cannot occur in the line, so it needs no
 // search.
@@ -48,6 +58,9 @@ class LinePairs {
   // Takes the bytes of L; they stay the line of every later test until the
   // next Take.
   void Take(const ShortString& l);
+  // Take, which also sets in May the bits of the words of Groups that may
+  // begin somewhere in L (and clears the others).
+  void Take(const ShortString& l, const PairGroups& groups, uint64_t may[2]);
   // False when W cannot occur in the line taken; a word of fewer than two
   // bytes may always occur.
   bool MayHold(const LineWord& w) const {

@@ -137,15 +137,9 @@ constexpr ScriptKeyword kScriptKeywords[kKeywordCount] = {
     {5, "EXAMPLEBAR.COM"},  // 5B
 };
 
-// The keywords grouped by their first two bytes: the groups of the pairs a
-// line holds name the only keywords that may occur in it.
-struct KeywordPairIndex {
-  // Per pair slot: 0, or 1 + the group of the keywords that begin with it.
-  uint8_t group[4096];
-  // Per group: bit i of the mask (word i / 64) for keyword row i + 1.
-  uint64_t mask[kKeywordCount + 1][2];
-
-  constexpr KeywordPairIndex() : group(), mask() {
+// The keywords grouped by their first two bytes.
+struct KeywordPairIndex : PairGroups {
+  constexpr KeywordPairIndex() : PairGroups() {
     int groups = 0;
     for (int i = 0; i < kKeywordCount; ++i) {
       uint16_t slot = kScriptKeywords[i].text.first_pair;
@@ -263,7 +257,9 @@ struct ScriptScan {
   int32_t file_size = 0;
 };
 
-// UpCaseGerman of every byte, as a table.
+// What a plain byte does in a line: UpCaseGerman of it when that is kept
+// ($21..$80), kLineEndByte for a CR or an LF, 0 when it is dropped.
+constexpr uint8_t kLineEndByte = 1;
 struct ScriptLineMap {
   uint8_t to[256];
   constexpr ScriptLineMap() : to() {
@@ -273,7 +269,10 @@ struct ScriptLineMap {
       if (c == 0x81) u = 0x9A;
       if (c == 0x84) u = 0x8E;
       if (c == 0x94) u = 0x99;
-      to[c] = static_cast<uint8_t>(u);
+      if (u >= 0x21 && u <= 0x80)
+        to[c] = static_cast<uint8_t>(u);
+      else
+        to[c] = (u == 0x0D || u == 0x0A) ? kLineEndByte : 0;
     }
   }
 };
@@ -372,8 +371,13 @@ void ReadRawLine(ScriptScan& s, ShortString* l) {
       const uint32_t end = r.len;
       while (i < end) {
         uint8_t c = kScriptLineMap.to[r.buf[i++]];
-        if (c >= 0x21 && c <= 0x80) out[len++] = c;
-        if (c == 0x0D || c == 0x0A || len >= ShortString::kMax) {
+        if (c > kLineEndByte) {
+          out[len++] = c;
+          if (len >= ShortString::kMax) {
+            done = true;
+            break;
+          }
+        } else if (c == kLineEndByte) {
           done = true;
           break;
         }
@@ -407,7 +411,8 @@ void ReadRawLine(ScriptScan& s, ShortString* l) {
   s.chars = static_cast<int32_t>(static_cast<uint32_t>(s.chars) + steps);  // wraps
   const void* quote = memchr(out, '\'', static_cast<size_t>(len));
   if (quote) len = static_cast<int>(static_cast<const uint8_t*>(quote) - out);
-  *l = ShortString(reinterpret_cast<const char*>(out), static_cast<size_t>(len));
+  l->Clear();
+  l->Append(reinterpret_cast<const char*>(out), static_cast<size_t>(len));
   if (len == 0)
     s.chars = static_cast<int32_t>(static_cast<uint32_t>(s.chars) - steps);
 }
@@ -416,9 +421,15 @@ void ReadRawLine(ScriptScan& s, ShortString* l) {
 // of one line.
 void EvaluateLine(ScriptScan& s, const ShortString& l) {
   int n = MinInt(kHashChars, l.size());
-  for (int i = 1; i <= n; ++i) s.line_hash = s.line_hash * 2u + l.Ch(i);
+  const uint8_t* b = l.bytes();
+  uint32_t hash = s.line_hash;
+  for (int i = 0; i < n; ++i) hash = hash * 2u + b[i];
+  s.line_hash = hash;
 
-  s.pairs.Take(l);
+  // Only the keywords whose first two bytes stand somewhere in the line are
+  // tried below, still in the order of their rows.
+  uint64_t may[2];
+  s.pairs.Take(l, kKeywordPairIndex, may);
   if (!s.html) {
     bool hit[kMarkerGroupCount] = {};
     for (const MarkerWord& m : kMarkerWords)
@@ -436,16 +447,6 @@ void EvaluateLine(ScriptScan& s, const ShortString& l) {
   }
 
   if (l.size() > kKeywordMinLine) {
-    // Only the keywords whose first two bytes stand somewhere in the line
-    // are tried, still in the order of their rows.
-    uint64_t may[2] = {0, 0};
-    const uint8_t* b = l.bytes();
-    for (int k = 0, n = l.size(); k + 1 < n; ++k) {
-      uint8_t g = kKeywordPairIndex.group[LineWord::PairSlot(b[k], b[k + 1])];
-      if (g == 0) continue;
-      may[0] |= kKeywordPairIndex.mask[g][0];
-      may[1] |= kKeywordPairIndex.mask[g][1];
-    }
     for (int w = 0; w < 2; ++w) {
       for (uint64_t m = may[w]; m != 0; m &= m - 1) {
         int i = w * 64 + __builtin_ctzll(m) + 1;  // rows in ascending order
