@@ -1,5 +1,7 @@
 #include "engines/script/irc_scan_state.h"
 
+#include <string.h>
+
 #include "support/kstrings.h"
 
 namespace {
@@ -41,21 +43,19 @@ void ReadIrcLine(IrcScanState& st, IrcTextFile& f) {
   } else {
     bool line_end = false;
     do {
-      uint32_t i = 0;
-      while (i < n) {
-        uint8_t b = p[i++];
-        uint8_t c = kIrcLineMap.to[b];
-        if (c != 0 && kept < ShortString::kMax) {
-          ++kept;
-          if (c != ':') out[stored++] = c;
-        }
-        if (b == '\n') {
-          line_end = true;
-          break;
-        }
+      // The bytes up to and including the next LF, or the whole run.
+      const void* lf = memchr(p, '\n', n);
+      uint32_t seg = lf ? static_cast<uint32_t>(static_cast<const uint8_t*>(lf) - p) + 1 : n;
+      for (uint32_t i = 0; i < seg && kept < ShortString::kMax; ++i) {
+        uint8_t c = kIrcLineMap.to[p[i]];
+        if (c == 0) continue;
+        ++kept;
+        out[stored] = c;
+        if (c != ':') ++stored;
       }
-      count += i;
-      f.Skip(i);
+      count += seg;
+      f.Skip(seg);
+      line_end = lf != nullptr;
     } while (!line_end && f.Buffered(&p, &n));
     // The end test that follows every character read, with its refill.
     if (line_end) f.Eof();
