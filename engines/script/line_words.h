@@ -16,20 +16,24 @@ struct LineWord {
   uint8_t len;
   uint16_t first_pair;  // PairSlot of the first two bytes (len >= 2)
   uint16_t last_pair;   // PairSlot of the last two bytes (len >= 2)
+  uint16_t mid_pair;    // PairSlot of the two bytes from len / 2 - 1 on
 
   // Where the pair of bytes A, B is kept in LinePairs.
   static constexpr uint16_t PairSlot(uint8_t a, uint8_t b) {
     return static_cast<uint16_t>(((a << 4) ^ b) & 4095);
   }
 
-  constexpr LineWord() : text(nullptr), len(0), first_pair(0), last_pair(0) {}
+  constexpr LineWord() : text(nullptr), len(0), first_pair(0), last_pair(0), mid_pair(0) {}
   constexpr LineWord(decltype(nullptr)) : LineWord() {}
   template <size_t N>
   constexpr LineWord(const char (&s)[N])
       : text(s),
         len(static_cast<uint8_t>(N - 1)),
         first_pair(N >= 3 ? PairSlot(static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1])) : 0),
-        last_pair(N >= 3 ? PairSlot(static_cast<uint8_t>(s[N - 3]), static_cast<uint8_t>(s[N - 2])) : 0) {
+        last_pair(N >= 3 ? PairSlot(static_cast<uint8_t>(s[N - 3]), static_cast<uint8_t>(s[N - 2])) : 0),
+        mid_pair(N >= 3 ? PairSlot(static_cast<uint8_t>(s[(N - 1) / 2 - 1]),
+                                   static_cast<uint8_t>(s[(N - 1) / 2]))
+                        : 0) {
     static_assert(N >= 1 && N <= 256, "a rule word fits a short string");
   }
   // False for the empty word.
@@ -61,10 +65,12 @@ class LinePairs {
   // Take, which also sets in May the bits of the words of Groups that may
   // begin somewhere in L (and clears the others).
   void Take(const ShortString& l, const PairGroups& groups, uint64_t may[2]);
-  // False when W cannot occur in the line taken; a word of fewer than two
-  // bytes may always occur.
+  // False when W cannot occur in the line taken (its first, middle or last
+  // two bytes are not in it); a word of fewer than two bytes may always
+  // occur.
   bool MayHold(const LineWord& w) const {
-    return w.len < 2 || (pair_[w.first_pair] == stamp_ && pair_[w.last_pair] == stamp_);
+    return w.len < 2 || (pair_[w.first_pair] == stamp_ && pair_[w.last_pair] == stamp_ &&
+                         pair_[w.mid_pair] == stamp_);
   }
   // Pos of W in L, which must be the line taken last; 0 for the empty word.
   int Find(const LineWord& w, const ShortString& l) const {
