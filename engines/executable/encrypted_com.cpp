@@ -179,6 +179,24 @@ struct Loop {
   int32_t l = 0;  // the displacement's position; 0 when no loop was found
 };
 
+// What the loop search does with a byte: bits for a MOV reg,imm16, a
+// first byte of a pointer step, of a rotate, and of a loop instruction.
+enum : uint8_t { kMovByte = 1, kStepByte = 2, kRotateByte = 4, kLoopByte = 8 };
+
+struct LoopSearchRoles {
+  uint8_t of[256] = {};
+  constexpr LoopSearchRoles() {
+    for (int b = 0xB8; b <= 0xBF; ++b) of[b] = kMovByte;
+    of[0x83] = kStepByte;
+    of[0x31] = kRotateByte;
+    of[0xD1] = kRotateByte;
+    of[0x75] = kLoopByte;
+    of[0xE2] = kLoopByte;
+    of[0xEB] = kLoopByte;
+  }
+};
+constexpr LoopSearchRoles kLoopSearch;
+
 // Stage 1: register loads, pointer steps, rotates and the first backward
 // loop instruction within the first bytes.
 Loop FindLoop(const Code& code) {
@@ -187,14 +205,20 @@ Loop FindLoop(const Code& code) {
   bool found = false;
   while (!found && p <= 82) {
     uint8_t b = code.At(p);
-    if (b >= 0xB8 && b <= 0xBF) {
+    uint8_t role = kLoopSearch.of[b];
+    if (role == 0) {  // a byte that none of the tests takes
+      ++p;
+      continue;
+    }
+    if (role == kMovByte) {
       loop.reg[b - 0xB8] = static_cast<uint16_t>(code.At(p + 1) | (code.At(p + 2) << 8));
       ++loop.mov_count;
       p += 2;
       b = code.At(p);
+      role = kLoopSearch.of[b];
     }
     uint8_t next = code.At(p + 1);
-    if (b == 0x83) {
+    if (role == kStepByte) {
       switch (next) {
         case 0xC2: case 0xC3: case 0xC6: case 0xC7:
         case 0xEA: case 0xEB: case 0xEE: case 0xEF:

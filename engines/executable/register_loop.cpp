@@ -91,6 +91,18 @@ constexpr uint16_t kManyRegisters = 5397;  // pattern 1515h
 
 enum Register { kAX, kCX, kDX, kBX, kSP, kBP, kSI, kDI, kRegisterCount };
 
+// The bytes the loop search looks at further: a MOV reg,imm16, a junk
+// byte (or NEG DX's first), a loop opcode.
+struct LoopSearchBytes {
+  bool any[256] = {};
+  constexpr LoopSearchBytes() {
+    for (int b = 0xB8; b <= 0xBF; ++b) any[b] = true;
+    const uint8_t others[] = {0xF7, 0x90, 0xA1, 0xF5, 0xF8, 0xF9, 0xFB, 0xFC, 0x75, 0xE2};
+    for (uint8_t b : others) any[b] = true;
+  }
+};
+constexpr LoopSearchBytes kLoopSearch;
+
 constexpr int32_t kFirstPosition = 8;
 constexpr int32_t kLastPosition = 113;
 
@@ -105,6 +117,7 @@ ShortString IdentifyRegisterLoop(ByteSpan entry, uint16_t entry_len, bool heur) 
   int32_t q = 0;
   for (int32_t p = kFirstPosition; p <= kLastPosition; ++p) {
     uint8_t b = entry.At(p);
+    if (!kLoopSearch.any[b]) continue;  // a byte that none of the tests takes
     uint8_t next = entry.At(p + 1);
     if (b >= 0xB8 && b <= 0xBF) {
       reg[b - 0xB8] = static_cast<uint16_t>(next | (entry.At(p + 2) << 8));

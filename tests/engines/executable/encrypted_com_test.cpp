@@ -184,6 +184,10 @@ TEST(EncryptedCom, Operation81h) {
   Com ahpsmg = C("81 34 11 22 83 C6 02 00 00 02 03 01 01 00 E2 F0");
   ASSERT_EQ(ahpsmg.Sum8(9), 12728);
   Com crypt2 = C("81 34 11 22 83 C6 02 00 00 00 00 00 00 00 E2 F0");
+  Com crypt1_kit = C("81 34 11 22 46 46 00 00 0D 75 F5");
+  ASSERT_EQ(crypt1_kit.Sum4(8), 5445);
+  Com crypt2_kit = C("83 C6 00 00 00 00 00 00 81 34 0D 03 00 00 E2 F8");
+  ASSERT_EQ(crypt2_kit.Sum8(9), 48000);
   Check({
       {"Crypt1 CryptCOM", C("81 34 11 22 46 46 E2 F8"), "CryptCOM", "CryptCOM"},
       {"Crypt1 Annihilator", C("81 34 11 22 46 46 90 43 02 EB F5"), "PS-MPC.Annihilator",
@@ -196,6 +200,9 @@ TEST(EncryptedCom, Operation81h) {
       {"Crypt2 unlisted", crypt2, "Type_Crypt2." + Hex4(crypt2.Sum8(9)),
        "Type_Crypt2." + Hex4(crypt2.Sum8(9))},
       {"Crypt4", C("81 04 00 00 A7 E2 F9"), "HtTM.Bastard", "HtTM.Bastard"},
+      {"Crypt4 3769", C("81 2C 00 00 A7 E2 F9"), "HtTM.Bastard", "HtTM.Bastard"},
+      {"Crypt1 T2 lowest kit key", crypt1_kit, "PS-MPC", "PS-MPC"},
+      {"Crypt2 T3 48000", crypt2_kit, "PS-MPC.Annihilator.A", "PS-MPC.Annihilator.A"},
       {"Crypt4 unlisted", C("81 34 00 00 A7 E2 F9"), "Type_Crypt4.0EF9", "Type_Crypt4.0EF9"},
       {"Crypt5", C("81 2C 00 00 A6 4B 75 F8"), "HtTM.Bastard", "HtTM.Bastard"},
       {"Crypt5 unlisted", C("81 2C 00 00 A6 4A 75 F8"), "Type_Crypt5.1AFA", "Type_Crypt5.1AFA"},
@@ -207,6 +214,43 @@ TEST(EncryptedCom, Operation81h) {
 Com Crypt3(const std::string& head = "01 02 D1 C0 3B 03 00 00",
            const std::string& tail = "03 00 01 03 02 03 E2 F2") {
   return C(head + " " + tail);
+}
+
+// A Crypt3 loop whose sums are C1 (positions 9..16) and C2 (1..8): ROL
+// AX,1 at 5, the LOOP at 15 back to a NOP at its target, and bytes below
+// 40h in the other positions, chosen to give the sums.
+Com Crypt3Sums(uint16_t c1, uint16_t c2) {
+  uint8_t b[17] = {};
+  bool fixed[17] = {};
+  auto fix = [&](int i, uint8_t v) { b[i] = v, fixed[i] = true; };
+  const uint8_t disp = static_cast<uint8_t>(0xF0 | ((c1 - 8) & 0x0F));
+  fix(15, 0xE2);
+  fix(16, disp);
+  fix(5, 0xD1);
+  fix(6, 0xC0);
+  fix(16 - (255 - disp), 0x90);  // the loop target
+  for (int first : {1, 9}) {
+    uint32_t want = first == 1 ? c2 : c1;
+    uint32_t rest = want;
+    for (int i = first; i < first + 8; ++i)
+      if (fixed[i]) rest -= b[i] * (1u << (2 * (first + 7 - i)));
+    rest &= 0xFFFF;
+    // The free positions from the lowest weight up; each takes the digits
+    // up to the next free position's weight.
+    for (int i = first + 7; i >= first; --i) {
+      if (fixed[i]) continue;
+      uint32_t w = 1u << (2 * (first + 7 - i));
+      int next = i - 1;
+      while (next >= first && fixed[next]) --next;
+      uint32_t span = next >= first ? (1u << (2 * (first + 7 - next))) / w : 0x10000 / w;
+      b[i] = static_cast<uint8_t>((rest / w) % span);
+      rest = (rest - b[i] * w) & 0xFFFF;
+    }
+  }
+  Com c;
+  for (int i = 1; i <= 16; ++i) c.e.buf[i] = b[i];
+  c.e.len = 17;
+  return c;
 }
 
 TEST(EncryptedCom, Crypt3) {
@@ -230,6 +274,33 @@ TEST(EncryptedCom, Crypt3) {
       {"windows before position 0", short_loop, "",
        "Type_Crypt3a." + Hex4(short_loop.Sum8(-2)) + "-0000"},
   });
+  const struct {
+    uint16_t c1, c2;
+    const char* without_heur;
+    std::string with_heur;
+  } rows[] = {
+      {472, 54515, "Polifemo", "Polifemo"},
+      {472, 54516, "", "Type_Crypt3a.01D8-D4F4"},
+      {12256, 1234, "WeizenBier", "WeizenBier"},
+      {12768, 7, "WeizenBier", "WeizenBier"},
+      {25281, 99, "BW", "BW"},
+      {40288, 41959, "Lesson_I", "Lesson_I"},
+      {40288, 37863, "Lesson_I.Paradise", "Lesson_I.Paradise"},
+      {40288, 37864, "", "Type_Crypt3a.9D60-93E8"},
+      {47392, 0x1000 + 2783, "Trance", "Trance"},
+      {47392, 0xF000 + 2783, "Trance", "Trance"},
+      {47392, 2784, "", "Type_Crypt3a.B920-0AE0"},
+      {52266, 29424, "Wrzod", "Wrzod"},
+      {52266, 35872, "Ill", "Ill"},
+      {52266, 35873, "Type_Crypt3b.8C21", "Type_Crypt3b.8C21"},
+  };
+  for (const auto& row : rows) {
+    Com c = Crypt3Sums(row.c1, row.c2);
+    ASSERT_EQ(c.Sum8(9), row.c1) << row.c1 << " " << row.c2;
+    ASSERT_EQ(c.Sum8(1), row.c2) << row.c1 << " " << row.c2;
+    EXPECT_EQ(Identify(c, false), row.without_heur) << row.c1 << " " << row.c2;
+    EXPECT_EQ(Identify(c, true), row.with_heur) << row.c1 << " " << row.c2;
+  }
 }
 
 TEST(EncryptedCom, LateStages) {

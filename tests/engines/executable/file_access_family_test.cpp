@@ -220,6 +220,15 @@ TEST(FileAccessFamily, FirstTriggerSearchOverTheWholeRead) {
   PutGroupF(late, 100, 0x87DA);
   EXPECT_EQ(Identify(EntryBuffer(late).Len(101), false), "Rain");
   EXPECT_EQ(Identify(EntryBuffer(late).Len(100), false), "");
+  // After a run of bytes that no trigger holds, a match that starts at
+  // EntryLen or EntryLen + 1 is still outside the window.
+  for (int at : {101, 102, 103, 104}) {
+    EntryBuffer b;
+    PutGroupF(b, at, 0x87DA);
+    EXPECT_EQ(Identify(EntryBuffer(b).Len(at), false), "") << at;
+    EXPECT_EQ(Identify(EntryBuffer(b).Len(at - 1), false), "") << at;
+    EXPECT_EQ(Identify(EntryBuffer(b).Len(at + 1), false), "Rain") << at;
+  }
   // The lowest match gives P1, even when its followers are missing.
   EntryBuffer twice;
   PutGroupF(twice, 100, 0x87DA).Hex(1, "B8 20 12").Len(200);

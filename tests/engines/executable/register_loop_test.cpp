@@ -95,6 +95,22 @@ TEST(RegisterLoop, CaseTableRows) {
       {"58229 above 17664", Loop("B9 01 00 BB 01 00", 17665, "75 D2"), "Leprosy", "Leprosy"},
       {"58229 at 17664", Loop("B9 01 00 BB 01 00", 17664, "75 D2"), "", "Type_FamW.E375-4500"},
       {"62581 upx", Loop("B9 01 00 BA 01 00", 28074, "75 E0"), "[upx32]", "[upx32]"},
+      {"1658 TBAV", Loop("B9 01 00 BA 01 00 BE 01 00 BF 01 00", 22437, "75 F2"), "[TBAV]",
+       "[TBAV]"},
+      {"1658 other c8", Loop("B9 01 00 BA 01 00 BE 01 00 BF 01 00", 22438, "75 F2"), "",
+       "Type_FamW.067A-57A6"},
+      {"2274 ASBV 51146", Loop("B8 01 00 BA 01 00", 51146, "E2 C4"), "ASBV", "ASBV"},
+      {"2274 ASBV 53194", Loop("B8 01 00 BA 01 00", 53194, "E2 C4"), "ASBV", "ASBV"},
+      {"2274 ASBV 20426", Loop("B8 01 00 BA 01 00", 20426, "E2 C4"), "ASBV", "ASBV"},
+      {"2274 ASBV 18378", Loop("B8 01 00 BA 01 00", 18378, "E2 C4"), "ASBV", "ASBV"},
+      {"2274 ASBV 57294", Loop("B8 01 00 BA 01 00", 57294, "E2 C4"), "ASBV", "ASBV"},
+      {"2791 NDOS", Loop("B9 10 00 BE 00 01 BF 01 00", 54755, "E2 FA"), "[NDOS]", "[NDOS]"},
+      {"10978 Jazva", Loop(kAxCx, 49123, "E2 DA"), "Jazva", "Jazva"},
+      {"15221 Pure.Funked", Loop(kAxCx, 51632, "75 EB"), "Pure.Funked", "Pure.Funked"},
+      {"15221 SHIP", Loop(kAxCx, 57982, "75 EB"), "[SHIP]", "[SHIP]"},
+      {"18919 FGT", Loop("B8 01 00 B9 01 00 BE 01 00 BF 01 00", 23983, "E2 F9"), "FGT", "FGT"},
+      {"18919 FGT.New", Loop("B8 01 00 B9 01 00 BE 01 00 BF 01 00", 23986, "E2 F9"), "FGT.New",
+       "FGT.New"},
   });
 }
 

@@ -1,0 +1,456 @@
+// The encrypted-COM identifier against a reference copy of its first form
+// (a full test of every position in the loop search): both must give the
+// same result for buffers dense in decryptor bytes, random buffers and
+// slices of real files, with and without heuristics.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engines/executable/encrypted_com.h"
+#include "support/constant.h"
+#include "support/kstrings.h"
+
+namespace {
+namespace reference {
+
+// ---------------------------------------------------------------------------
+// Tables. Rows are added here as their key values become known; the code
+// does not change.
+
+struct NameRow {
+  uint16_t key;
+  const char* name;
+};
+
+// T1, PS-MPC kit, keyed by the weighted sum: 92 keys, 13 known. Rows with
+// Letter set give their name followed by the sum's letter.
+struct KitRow {
+  uint16_t key;
+  const char* name;
+  bool letter;
+};
+const KitRow kPsMpc[] = {
+    {16092, "Jerusalem.PcVrsDs.Guru", false},
+    {17056, "Jerusalem.PcVrsDs.Guru", false},
+    {19850, "PS-MPC.Bastard.", true},
+    {20880, "PS-MPC.Bastard.", true},
+    {21130, "PS-MPC.Bastard.", true},
+    {20176, "[CryptCOM]", false},
+    {16465, "[Tools]", false},
+    {18095, "[Tools]", false},
+    {25829, "[Tools]", false},
+    {17185, "Monster", false},  // lowest of its 17 keys
+    {17734, "Monster", false},  // highest of its 17 keys
+    {18920, "PS-MPC", false},   // lowest of its 21 keys
+    {22687, "PS-MPC", false},   // highest of its 21 keys
+};
+
+// T2, Crypt1, keyed by Sum4x16 of the loop's last four bytes: 54 keys, 3 known.
+const NameRow kCrypt1[] = {
+    {16805, "PS-MPC.Annihilator"},
+    {5445, "PS-MPC"},  // lowest of its 31 keys
+    {46360, "CryptCOM"},
+};
+
+// T3, Crypt2, keyed by Sum8x4 of the loop's last eight bytes: 24 keys, 2 known.
+const NameRow kCrypt2[] = {
+    {12728, "AHPSMG"},
+    {48000, "PS-MPC.Annihilator.A"},
+};
+
+// T3b, Crypt2, keyed by that sum and 0FFFh: complete.
+const NameRow kCrypt2Low[] = {
+    {472, "PS-MPC.Hooters"}, {1753, "BW"}, {1833, "BW"},
+    {1849, "BW"},            {2025, "BW"}, {2521, "ARCV"},
+};
+
+// Crypt4 and Crypt5, keyed by the shifted sum of the 81h instruction and
+// the bytes behind it.
+const NameRow kCrypt4[] = {{3449, "HtTM.Bastard"}, {3769, "HtTM.Bastard"}};
+const NameRow kCrypt5[] = {{6910, "HtTM.Bastard"}};
+
+// T6, Crypt3, keyed by c1 and then c2; the first row that matches decides.
+// 52 c1 keys, 7 known.
+enum class C2Test : uint8_t {
+  kAny,        // any c2
+  kEqual,      // c2 = Value
+  kLow12,      // c2 and 0FFFh = Value
+  kGenericB,   // any c2: "Type_Crypt3b." + hex4(c2)
+};
+struct Crypt3Row {
+  uint16_t c1;
+  C2Test test;
+  uint16_t c2;
+  const char* name;
+};
+const Crypt3Row kCrypt3[] = {
+    {472, C2Test::kEqual, 54515, "Polifemo"},
+    {12256, C2Test::kAny, 0, "WeizenBier"},
+    {12768, C2Test::kAny, 0, "WeizenBier"},
+    {25281, C2Test::kAny, 0, "BW"},
+    {40288, C2Test::kEqual, 41959, "Lesson_I"},
+    {40288, C2Test::kEqual, 37863, "Lesson_I.Paradise"},
+    {47392, C2Test::kLow12, 2783, "Trance"},
+    {52266, C2Test::kEqual, 29424, "Wrzod"},
+    {52266, C2Test::kEqual, 35872, "Ill"},
+    {52266, C2Test::kGenericB, 0, "Type_Crypt3b."},
+};
+
+// T7, Crypt6: complete.
+const NameRow kCrypt6[] = {
+    {21289, "[TPC-Scramble]"}, {22054, "[TPC-Scramble]"}, {22055, "Ash"},
+    {42534, "Penthouse"},      {63014, "Penthouse"},
+};
+
+// T9, FamWL (LODSW loops), keyed by the register sum plus the displacement:
+// 43 keys, 5 known.
+const NameRow kFamWL[] = {
+    {248, "GT-Spoof"}, {15584, "[DC]"}, {24250, "[DC]"}, {29177, "[DC]"}, {42231, "[DC]"},
+};
+
+// T10, FamY, keyed the same way: 9 keys, 2 known.
+const NameRow kFamY[] = {{4379, "Dune"}, {49400, "Zherkov"}};
+
+// The name of Key in Rows, nullptr when it is none.
+template <int N>
+const char* Lookup(const NameRow (&rows)[N], uint16_t key) {
+  for (const NameRow& r : rows)
+    if (r.key == key) return r.name;
+  return nullptr;
+}
+
+// Fixed shapes.
+constexpr uint16_t kSlowlySum = 14574;
+constexpr uint16_t kSabrinaRegisterSum = 4096;
+
+// ---------------------------------------------------------------------------
+// The code as this routine counts it: position i is the buffer's byte at
+// offset i; positions outside the buffer read 0.
+
+struct Code {
+  ByteSpan whole;  // the buffer from its first byte (its position 1)
+
+  // The last position inside the buffer.
+  int32_t Last() const { return whole.len - 1; }
+  uint8_t At(int32_t i) const { return whole.At(i + 1); }
+  // The bytes from position I on, as a search's base.
+  ByteSpan From(int32_t i) const { return whole.From(i + 1); }
+  uint16_t Sum4(int32_t i) const { return Sum4x16(whole, i + 1); }
+  uint16_t Sum8(int32_t i) const { return Sum8x4(whole, i + 1); }
+  // FindHexPattern from base position I with window Limit.
+  bool Finds(int32_t i, const char* hex, uint8_t first, uint16_t limit) const {
+    uint16_t pos = 0;
+    return FindHexPattern(From(i), ShortString(hex), first, limit, &pos);
+  }
+};
+
+enum Register { kAX, kCX, kDX, kBX, kSP, kBP, kSI, kDI, kRegisterCount };
+
+bool InModRmSet(uint8_t b) {
+  switch (b) {
+    case 0x04: case 0x07: case 0x2C: case 0x2F: case 0x34:
+    case 0x35: case 0x37: case 0x74: case 0x76:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsJunk(uint8_t b) {
+  return b == 0x90 || b == 0xF5 || b == 0xF8 || b == 0xF9 || b == 0xFB || b == 0xFC;
+}
+
+bool IsIncDec(uint8_t b) { return b >= 0x40 && b <= 0x4F; }
+bool IsCmps(uint8_t b) { return b == 0xA6 || b == 0xA7; }
+
+// Advances *P over junk bytes; false when the skip runs off the buffer's end.
+// (From a loop target the skip stops at the loop instruction at the latest.)
+bool SkipJunk(const Code& code, int32_t* p) {
+  while (*p <= code.Last() && IsJunk(code.At(*p))) ++*p;
+  return *p <= code.Last();
+}
+
+ShortString Hex4(uint16_t v) { return IntToHex(v, 4); }
+
+ShortString Generic(const char* prefix, uint16_t v) {
+  ShortString r(prefix);
+  r += Hex4(v);
+  return r;
+}
+
+// What the loop search finds.
+struct Loop {
+  uint16_t reg[kRegisterCount] = {};
+  uint16_t mov_count = 0;
+  bool step = false;
+  bool rotate = false;
+  uint8_t opcode = 0;
+  int32_t l = 0;  // the displacement's position; 0 when no loop was found
+};
+
+// Stage 1: register loads, pointer steps, rotates and the first backward
+// loop instruction within the first bytes.
+Loop FindLoop(const Code& code) {
+  Loop loop;
+  int32_t p = 1;
+  bool found = false;
+  while (!found && p <= 82) {
+    uint8_t b = code.At(p);
+    if (b >= 0xB8 && b <= 0xBF) {
+      loop.reg[b - 0xB8] = static_cast<uint16_t>(code.At(p + 1) | (code.At(p + 2) << 8));
+      ++loop.mov_count;
+      p += 2;
+      b = code.At(p);
+    }
+    uint8_t next = code.At(p + 1);
+    if (b == 0x83) {
+      switch (next) {
+        case 0xC2: case 0xC3: case 0xC6: case 0xC7:
+        case 0xEA: case 0xEB: case 0xEE: case 0xEF:
+          loop.step = true;
+          break;
+        default:
+          break;
+      }
+    }
+    if ((b == 0x31 && next == 0x04) || (b == 0xD1 && (next == 0xC0 || next == 0xC8)))
+      loop.rotate = true;
+    if (((b == 0x75 || b == 0xE2 || b == 0xEB) && next >= 0xE0 && next <= 0xFA) ||
+        (b == 0xE2 && next >= 0xE1)) {
+      found = true;
+      loop.opcode = b;
+    }
+    ++p;
+  }
+  if (found) loop.l = p;
+  return loop;
+}
+
+// Stage 2, PS-MPC kit. Returns true when it decides the result (*Name);
+// *P is where the junk skip left the working position.
+bool PsMpcStage(const Code& code, const Loop& loop, int32_t t, bool heur, int32_t* p,
+                ShortString* name) {
+  const int32_t l = loop.l;
+  if (heur) {
+    int32_t q = t;
+    if (SkipJunk(code, &q)) {
+      uint8_t b = code.At(q);
+      if ((b == 0x30 || b == 0x31) && q > t && q + 3 < l) {
+        *name = "V2Px";
+        return true;
+      }
+      uint8_t next = code.At(q + 1);
+      if ((b == 0x2B || b == 0x33) && next >= 0xD0 && next <= 0xDF) {
+        int count = 0;
+        for (int32_t k = q + 2; k <= l - 1; ++k)
+          if (code.At(k) == 0x31 && code.At(k + 1) < 0x10) ++count;
+        *name = count >= 2 ? "V2Px" : "Type_V2Px";
+        return true;
+      }
+    }
+    *p = t;
+  }
+  if (!SkipJunk(code, p)) return false;
+  uint8_t b = code.At(*p);
+  if (b != 0x00 && b != 0x30 && b != 0x31 && b != 0x81) return false;
+
+  uint16_t s = static_cast<uint16_t>(code.At(1) + 4 * code.At(4) + 16 * code.At(*p) +
+                                     32 * code.At(*p + 1) + 64 * code.At(l - 1) +
+                                     3 * code.At(l - 2) + 5 * code.At(l));
+  char letter = static_cast<char>('A' + s % 10);
+  bool offspring = code.Finds(*p, "e2f490", 0xE2, 32);
+  for (const KitRow& r : kPsMpc) {
+    if (r.key != s) continue;
+    *name = r.name;
+    if (r.letter) *name += letter;
+    return true;
+  }
+  *name = offspring ? ShortString("Offspring") : Generic("Type_PSMPC2.", s);
+  return true;
+}
+
+// Stage 3, an 81h operation at P: true when it decides the result (*Name).
+bool Op81Stage(const Code& code, const Loop& loop, int32_t p, ShortString* name) {
+  if (code.At(p) != 0x81 || !InModRmSet(code.At(p + 1))) return false;
+  const int32_t l = loop.l;
+  if (IsIncDec(code.At(p + 4)) && IsIncDec(code.At(p + 5))) {
+    uint16_t s = code.Sum4(l - 3);
+    const char* n = Lookup(kCrypt1, s);
+    *name = n ? ShortString(n) : Generic("Type_Crypt1.", s);
+    return true;
+  }
+  if (loop.step) {
+    uint16_t s = code.Sum8(l - 7);
+    const char* n = Lookup(kCrypt2, s);
+    if (!n) n = Lookup(kCrypt2Low, s & 0x0FFF);
+    *name = n ? ShortString(n) : Generic("Type_Crypt2.", s);
+    return true;
+  }
+  bool crypt4 = IsCmps(code.At(l - 2));
+  if (crypt4 || IsCmps(code.At(l - 3))) {
+    uint16_t s = static_cast<uint16_t>(256 * code.At(p) + code.At(p + 1));
+    for (int32_t k = p + 4; k <= l; ++k) s = static_cast<uint16_t>(2 * s + code.At(k));
+    const char* n = crypt4 ? Lookup(kCrypt4, s) : Lookup(kCrypt5, s);
+    *name = n ? ShortString(n) : Generic(crypt4 ? "Type_Crypt4." : "Type_Crypt5.", s);
+    return true;
+  }
+  return false;
+}
+
+// Stage 4, Crypt3: the two sums before the loop through T6.
+void Crypt3Stage(const Code& code, const Loop& loop, bool heur, ShortString* name) {
+  uint16_t c1 = code.Sum8(loop.l - 7);
+  uint16_t c2 = code.Sum8(loop.l - 15);
+  for (const Crypt3Row& r : kCrypt3) {
+    if (r.c1 != c1) continue;
+    bool match = r.test == C2Test::kAny || r.test == C2Test::kGenericB ||
+                 (r.test == C2Test::kEqual && c2 == r.c2) ||
+                 (r.test == C2Test::kLow12 && (c2 & 0x0FFF) == r.c2);
+    if (!match) continue;
+    *name = r.test == C2Test::kGenericB ? Generic(r.name, c2) : ShortString(r.name);
+    break;
+  }
+  if (heur && name->empty()) {
+    *name = Generic("Type_Crypt3a.", c1);
+    *name += "-";
+    *name += Hex4(c2);
+  }
+}
+
+ShortString Identify(ByteSpan entry, bool heur) {
+  const Code code{entry};
+  ShortString name;
+  const Loop loop = FindLoop(code);
+  if (loop.l == 0) return name;
+  const int32_t l = loop.l;
+  const uint8_t disp = code.At(l);
+  const int32_t d = 255 - disp;
+  if (d >= l) return name;
+  const int32_t t = l - d;
+  int32_t p = t;
+
+  if (loop.opcode == 0xE2 && disp > 0xE0 && l < 40 && loop.mov_count >= 2 &&
+      loop.reg[kCX] != 0 && loop.reg[kSP] == 0) {
+    if (PsMpcStage(code, loop, t, heur, &p, &name)) return name;
+  }
+  if (p >= 4984) return ShortString();
+  if (code.At(p) == 0x2E) ++p;
+
+  if (Op81Stage(code, loop, p, &name)) return name;
+  if (loop.rotate || loop.step) Crypt3Stage(code, loop, heur, &name);
+
+  const uint8_t c = code.At(p);
+  const uint8_t next = code.At(p + 1);
+  if (c == 0x30 && InModRmSet(next) && IsIncDec(code.At(p + 4))) {
+    uint16_t s = static_cast<uint16_t>(code.Sum4(l - 3) + 4 * c + 2 * next + code.At(p + 4));
+    const char* n = Lookup(kCrypt6, s);
+    return n ? ShortString(n) : Generic("Type_Crypt6.", s);
+  }
+  if (c == 0x66) {
+    if (code.Finds(p, "6635", 0x66, 16)) return ShortString("Argyle");
+    uint16_t s = code.Sum8(l - 4);
+    if (s == kSlowlySum) name = "Slowly";
+    if (heur && name.empty()) return Generic("Type_Argyle.", s);
+  }
+
+  // The flags' start value is shifted out by the eight steps, as written.
+  uint16_t r = static_cast<uint16_t>(16 * (loop.rotate ? 1 : 0) + (loop.step ? 1 : 0));
+  for (uint16_t v : loop.reg) r = static_cast<uint16_t>(4 * r + v);
+
+  if (c == 0x90 && disp == 0xE6 && r == kSabrinaRegisterSum && loop.reg[kCX] == 1 &&
+      loop.reg[kDX] == 128)
+    return ShortString("WWT.Sabrina");
+  if (c == 0x80 && disp == 0xF8 && loop.reg[kCX] > 2048 &&
+      code.Finds(1, "c70604000100", 0xC7, 24))
+    return ShortString(kLawineName);
+  if (c == 0xAD || c == 0x28) {
+    uint16_t key = static_cast<uint16_t>(r + disp);
+    const char* n = c == 0xAD ? Lookup(kFamWL, key) : Lookup(kFamY, key);
+    if (n)
+      name = n;
+    else if (heur)
+      name = Generic(c == 0xAD ? "Type_FamWL." : "Type_FamY.", key);
+    if (!name.empty()) return name;
+  }
+  if (c == 0x31 && code.At(p - 1) == 0x2E && loop.mov_count >= 3 && code.At(9) == 0x07 &&
+      code.At(l - 1) == 0x75 && p == 13)
+    name = "SPE:Alive";
+  if (code.At(1) == 0xFA && code.At(2) == 0x06 && code.At(3) == 0x1E && disp == 0xF9 &&
+      c == 0x30 && next == 0x17 && code.Finds(1, "e800005e", 0xE8, 16))
+    name = "Pojer";
+  return name;
+}
+
+}  // namespace reference
+
+// Bytes of the decryptor shapes: loads, steps, rotates, loop opcodes and
+// displacements, the operations and their ModRM bytes, junk, prefixes.
+const uint8_t kShapeBytes[] = {
+    0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0x83, 0xC2, 0xC3, 0xC6, 0xC7, 0xEA, 0xEB,
+    0xEE, 0xEF, 0x31, 0x04, 0xD1, 0xC0, 0xC8, 0x75, 0xE2, 0xE0, 0xE1, 0xE6, 0xF0, 0xF4, 0xF8,
+    0xF9, 0xFA, 0xFB, 0xFC, 0xFF, 0xBF, 0x81, 0x07, 0x2C, 0x2F, 0x34, 0x35, 0x37, 0x74, 0x76,
+    0x2E, 0x30, 0x66, 0xAD, 0x28, 0x90, 0xF5, 0x00, 0x01, 0x02, 0xA6, 0xA7, 0x40, 0x43, 0x46,
+    0x47, 0x4F, 0x2B, 0x33, 0xD0, 0xD2, 0xDF, 0x10, 0x80, 0x17, 0x06, 0x1E, 0xE8, 0x5E, 0x03,
+    0xF7, 0xDA, 0xA1, 0x08, 0x15, 0x13, 0xD3, 0xDC, 0x0F, 0x12, 0x20};
+
+// A buffer whose first Dense bytes are drawn mostly from the shape bytes
+// (the rest zeros, random or shape bytes too).
+void ShapeBuffer(std::mt19937& rng, einkilo& buf, int dense) {
+  int back = static_cast<int>(rng() % 3);
+  for (int i = 0; i < kEntryBufSize; ++i)
+    buf[i] = back == 0   ? 0
+             : back == 1 ? static_cast<uint8_t>(rng())
+                         : kShapeBytes[rng() % sizeof(kShapeBytes)];
+  for (int i = 0; i < dense && i < kEntryBufSize; ++i)
+    buf[i] = rng() % 4 == 0 ? static_cast<uint8_t>(rng()) : kShapeBytes[rng() % sizeof(kShapeBytes)];
+}
+
+// Slices of real files, one every Step bytes.
+std::vector<std::vector<uint8_t>> FileSlices(size_t step) {
+  std::vector<std::vector<uint8_t>> out;
+  for (const char* f : {"/proc/self/exe", "/usr/bin/ls", "/usr/bin/bash"}) {
+    std::ifstream in(f, std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 0; at + 64 < data.size(); at += step) {
+      std::vector<uint8_t> s(kEntryBufSize);
+      memcpy(s.data(), data.data() + at, std::min<size_t>(kEntryBufSize, data.size() - at));
+      out.push_back(std::move(s));
+    }
+  }
+  return out;
+}
+
+void ExpectSame(const einkilo& buf, const char* what, int i) {
+  for (bool heur : {false, true}) {
+    ShortString want = reference::Identify(EntrySpan(buf), heur);
+    ShortString got = IdentifyEncryptedCom(EntrySpan(buf), heur);
+    ASSERT_EQ(std::string(got.c_str()), std::string(want.c_str())) << what << " " << i << " heur " << heur;
+  }
+}
+
+TEST(EncryptedComReference, SameResults) {
+  std::mt19937 rng(1226);
+  static einkilo buf;
+  int named = 0;
+  for (int i = 0; i < 60000; ++i) {
+    ShapeBuffer(rng, buf, static_cast<int>(rng() % 120));
+    ExpectSame(buf, "shapes", i);
+    if (!IdentifyEncryptedCom(EntrySpan(buf), true).empty()) ++named;
+  }
+  EXPECT_GT(named, 500);
+  int i = 0;
+  for (const auto& s : FileSlices(499)) {
+    memcpy(buf, s.data(), kEntryBufSize);
+    ExpectSame(buf, "file slice", i++);
+  }
+  EXPECT_GT(i, 100);
+}
+
+}  // namespace
