@@ -303,9 +303,13 @@ bool Find(ByteSpan s, const Pattern& pattern, uint16_t size, uint16_t* pos) {
     const uint8_t* hit = static_cast<const uint8_t*>(memchr(at, pattern.b[0], static_cast<size_t>(end - at)));
     if (!hit) return false;
     const int32_t i = static_cast<int32_t>(hit - s.data) + 1;
-    if (i + pattern.n - 1 <= s.len && memcmp(hit + 1, pattern.b + 1, pattern.n - 1u) == 0) {
-      *pos = static_cast<uint16_t>(i + pattern.n);
-      return true;
+    if (i + pattern.n - 1 <= s.len) {
+      int k = 1;
+      while (k < pattern.n && hit[k] == pattern.b[k]) ++k;
+      if (k == pattern.n) {
+        *pos = static_cast<uint16_t>(i + pattern.n);
+        return true;
+      }
     }
     at = hit + 1;
   }
@@ -391,8 +395,11 @@ ShortString IdentifyTrivialFamily(einkilo& buf, bool heur, uint16_t len) {
     if (StartsWith(s, row.bytes, row.n)) return row.name ? ShortString(row.name) : ShortString();
 
   // The trigger.
+  // The file mask, the one trigger with no effect on the counts and the
+  // costliest (a scan over all bytes read), is asked only when none of the
+  // others holds.
   Counts n;
-  bool trigger = len >= 2 && HasFileMask(s, len);
+  bool trigger = false;
   for (const auto& mask : kEntryMasks)
     if (StartsWith(s, mask, 4)) trigger = true;
   for (const Search& search : kTriggerSearches) {
@@ -400,6 +407,7 @@ ShortString IdentifyTrivialFamily(einkilo& buf, bool heur, uint16_t len) {
     trigger = true;
     n.Apply(search.score, 0, search.copy, search.flags);
   }
+  if (!trigger) trigger = len >= 2 && HasFileMask(s, len);
   if (!trigger && Found(s, kCompanionSearch, len)) {
     trigger = true;
     n.flags |= kCompanion;
