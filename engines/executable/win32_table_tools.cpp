@@ -13,7 +13,7 @@ const char kWin32Notice[] = "Zerkon Win32 table - developer data, not for distri
 namespace {
 
 // The tools' directory of the DOS build.
-const char kDosToolDir[] = "c:\\tp\\exe\\";
+constexpr const char* kDosToolDir = "c:\\tp\\exe\\";
 ShortString g_linux_tool_dir;
 
 const char kTextName[] = "win32trj.dat";

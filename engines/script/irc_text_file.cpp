@@ -1,5 +1,7 @@
 #include "engines/script/irc_text_file.h"
 
+#include <string.h>
+
 #include "support/build_flavour.h"
 
 int IrcTextFile::Open(const ShortString& name) {
@@ -30,6 +32,20 @@ int IrcTextFile::PeekSlow() {
     return -1;
   }
   return c;
+}
+
+bool IrcTextFile::Buffered(const uint8_t** p, uint32_t* n) {
+  if (Peek() < 0) return false;
+  const uint8_t* b = buf_ + pos_;
+  uint32_t avail = len_ - pos_;
+  if (kDosBuild) {
+    // Peek saw that the first byte is no Ctrl-Z.
+    const void* z = memchr(b, kIrcEndChar, avail);
+    if (z) avail = static_cast<uint32_t>(static_cast<const uint8_t*>(z) - b);
+  }
+  *p = b;
+  *n = avail;
+  return true;
 }
 
 int IrcTextFile::TakeIoResult() {

@@ -34,6 +34,11 @@ class IrcTextFile {
     ++pos_;
     return static_cast<uint8_t>(c);
   }
+  // The bytes buffered from the next character on, up to the end of the
+  // text, into *P and *N (at least one); false at the end of the text.
+  bool Buffered(const uint8_t** p, uint32_t* n);
+  // Takes N of the bytes that Buffered gave.
+  void Skip(uint32_t n) { pos_ += n; }
   // The I/O result of the last failed read (0 for none), cleared by the call.
   int TakeIoResult();
   // Closes the file; returns the I/O result. Harmless when it is not open.

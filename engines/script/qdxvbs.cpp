@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "engines/script/line_words.h"
 #include "engines/script/script_encoder.h"
 #include "engines/script/signature_db.h"
 #include "platform/platform.h"
@@ -37,12 +38,12 @@ constexpr int kIisLines = 16;
 constexpr int kMaxReadAhead = 64;
 
 struct ScriptKeyword {
-  uint8_t weight;    // added to the score at every hit
-  const char* text;  // compared with the normalised line
+  uint8_t weight;  // added to the score at every hit
+  LineWord text;   // compared with the normalised line
 };
 
 // The keyword rows 1..91; a row's number goes into the key as two hex digits.
-const ScriptKeyword kScriptKeywords[kKeywordCount] = {
+constexpr ScriptKeyword kScriptKeywords[kKeywordCount] = {
     {1, ".COPYFILE"},  // 01
     {1, ".CREATETEXTFILE("},  // 02
     {1, ".DELETEFILE"},  // 03
@@ -136,6 +137,20 @@ const ScriptKeyword kScriptKeywords[kKeywordCount] = {
     {5, "EXAMPLEBAR.COM"},  // 5B
 };
 
+// The keywords grouped by their first two bytes.
+struct KeywordPairIndex : PairGroups {
+  constexpr KeywordPairIndex() : PairGroups() {
+    int groups = 0;
+    for (int i = 0; i < kKeywordCount; ++i) {
+      uint16_t slot = kScriptKeywords[i].text.first_pair;
+      if (group[slot] == 0) group[slot] = static_cast<uint8_t>(++groups);
+      mask[group[slot]][i / 64] |= uint64_t{1} << (i % 64);
+    }
+  }
+};
+constexpr KeywordPairIndex kKeywordPairIndex;
+static_assert(kKeywordCount <= 128, "the keyword masks hold 128 rows");
+
 // The keyword tables of one scan, taken from the heap by InitScriptKeywords.
 struct ScriptKeywordTables {
   ShortStr<kKeywordMax> tszScan[kKeywordCount];  // row i + 1
@@ -162,7 +177,7 @@ const ScriptMagic kScriptMagics[] = {
 struct MarkerWord {
   uint8_t group;  // index into kMarkerGroups
   uint8_t from;
-  const char* text;
+  LineWord text;
 };
 
 const MarkerWord kMarkerWords[] = {
@@ -199,8 +214,8 @@ constexpr int kMarkerGroupCount =
 // A rule tested only once an executed name was found: Text anywhere and,
 // when Also is set, Also at position AlsoFrom or later.
 struct ExecutedNameRule {
-  const char* text;
-  const char* also;
+  LineWord text;
+  LineWord also;
   uint8_t also_from;
   const char* letters;  // appended to the marker part
 };
@@ -211,39 +226,6 @@ const ExecutedNameRule kExecutedNameRules[] = {
     {"ELSEIF", "CHR", 7, "Ei"},
 };
 constexpr uint16_t kExecutedNameScore = 3;
-
-// The pairs of neighbouring bytes in one line: a word whose first two
-// bytes are not among them cannot occur in the line, so it needs no search.
-class LinePairs {
- public:
-  // Takes the bytes of L.
-  void Take(const ShortString& l) {
-    if (++stamp_ == 0) {
-      for (uint16_t& v : pair_) v = 0;
-      for (uint16_t& v : byte_) v = 0;
-      stamp_ = 1;
-    }
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(l.data());
-    for (int i = 0; i < l.size(); ++i) {
-      byte_[b[i]] = stamp_;
-      if (i + 1 < l.size()) pair_[Slot(b[i], b[i + 1])] = stamp_;
-    }
-  }
-  // False when the word W of N bytes cannot occur in the line taken (its
-  // first or its last two bytes are not in it).
-  bool MayHold(const char* w, int n) const {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(w);
-    if (n <= 0) return true;
-    if (n == 1) return byte_[b[0]] == stamp_;
-    return pair_[Slot(b[0], b[1])] == stamp_ && pair_[Slot(b[n - 2], b[n - 1])] == stamp_;
-  }
-
- private:
-  static uint16_t Slot(uint8_t a, uint8_t b) { return static_cast<uint16_t>(((a << 4) ^ b) & 4095); }
-  uint16_t pair_[4096] = {};
-  uint16_t byte_[256] = {};
-  uint16_t stamp_ = 0;
-};
 
 // The scanned file, read through a buffer.
 struct ScriptReader {
@@ -275,6 +257,27 @@ struct ScriptScan {
   int32_t file_size = 0;
 };
 
+// What a plain byte does in a line: UpCaseGerman of it when that is kept
+// ($21..$80), kLineEndByte for a CR or an LF, 0 when it is dropped.
+constexpr uint8_t kLineEndByte = 1;
+struct ScriptLineMap {
+  uint8_t to[256];
+  constexpr ScriptLineMap() : to() {
+    for (int c = 0; c < 256; ++c) {
+      int u = c;
+      if (c >= 'a' && c <= 'z') u = c - 'a' + 'A';
+      if (c == 0x81) u = 0x9A;
+      if (c == 0x84) u = 0x8E;
+      if (c == 0x94) u = 0x99;
+      if (u >= 0x21 && u <= 0x80)
+        to[c] = static_cast<uint8_t>(u);
+      else
+        to[c] = (u == 0x0D || u == 0x0A) ? kLineEndByte : 0;
+    }
+  }
+};
+constexpr ScriptLineMap kScriptLineMap;
+
 // True when no byte is left to read; refills the buffer when it is empty.
 bool AtEnd(ScriptReader& r) {
   if (r.pos < r.len) return false;
@@ -301,10 +304,30 @@ bool OccursFrom(const char* text, const ShortString& l, int from) {
   return p > 0 && p >= from;
 }
 
+// The same for a table word in L, the line whose pairs Pairs holds.
+bool OccursFrom(const LinePairs& pairs, const LineWord& w, const ShortString& l, int from) {
+  int p = pairs.Find(w, l);
+  return p > 0 && p >= from;
+}
+
 // True when L begins with Head (the first occurrence of Head is at 1).
 bool StartsWith(const ShortString& l, const ShortString& head) {
   return head.size() > 0 && head.size() <= l.size() &&
          memcmp(l.data(), head.data(), static_cast<size_t>(head.size())) == 0;
+}
+
+// True when L begins with "FUNCTION" + Name + "(", that text cut at 255
+// characters as a string would be.
+bool StartsWithFunctionHead(const ShortString& l, const ShortString& name) {
+  static const char kHead[] = "FUNCTION";
+  constexpr int kHeadLen = 8;
+  if (l.size() < kHeadLen || memcmp(l.data(), kHead, kHeadLen) != 0) return false;
+  int n = name.size();
+  if (n > ShortString::kMax - kHeadLen) n = ShortString::kMax - kHeadLen;
+  int total = kHeadLen + n + (kHeadLen + n < ShortString::kMax ? 1 : 0);
+  if (l.size() < total) return false;
+  if (memcmp(l.data() + kHeadLen, name.data(), static_cast<size_t>(n)) != 0) return false;
+  return total == kHeadLen + n || l[kHeadLen + n] == '(';
 }
 
 // The low 16 bits of the line hash as four hex digits.
@@ -321,7 +344,7 @@ void AddScore(ScriptScan& s, uint16_t n) {
 void InitScriptKeywords(ScriptScan& s) {
   s.tables = new ScriptKeywordTables;
   for (int i = 0; i < kKeywordCount; ++i) {
-    s.tables->tszScan[i] = kScriptKeywords[i].text;
+    s.tables->tszScan[i] = kScriptKeywords[i].text.text;
     s.tables->tnScan[i] = kScriptKeywords[i].weight;
   }
 }
@@ -330,16 +353,44 @@ void InitScriptKeywords(ScriptScan& s) {
 // upper-cased, without blanks, control characters and codes above $80, and
 // cut before its first apostrophe. Updates the character count.
 void ReadRawLine(ScriptScan& s, ShortString* l) {
-  l->Clear();
+  uint8_t out[ShortString::kMax];
+  int len = 0;
   // Counted like the character count, in 32 bits with wrap-around, so that
   // no line of any length overflows it; taking it off again below gives the
   // same count either way.
   uint32_t steps = 0;
-  for (;;) {
-    uint8_t c = 0;
-    bool got = NextByte(s.in, &c);
-    if (got) {
-      if (s.encoded) {
+  if (AtEnd(s.in)) {
+    steps = 1;  // a step at the end reads no byte
+  } else if (!s.encoded) {
+    // Plain bytes: a run of the buffer at a time, with the end test of every
+    // byte (and its refill) made once the run is used up.
+    ScriptReader& r = s.in;
+    bool done = false;
+    while (!done) {
+      uint32_t i = r.pos;
+      const uint32_t end = r.len;
+      while (i < end) {
+        uint8_t c = kScriptLineMap.to[r.buf[i++]];
+        if (c > kLineEndByte) {
+          out[len++] = c;
+          if (len >= ShortString::kMax) {
+            done = true;
+            break;
+          }
+        } else if (c == kLineEndByte) {
+          done = true;
+          break;
+        }
+      }
+      steps += i - r.pos;
+      r.pos = i;
+      if (AtEnd(r)) break;
+    }
+  } else {
+    for (;;) {
+      uint8_t c = 0;
+      bool got = NextByte(s.in, &c);
+      if (got) {
         if (c < 0x80) {
           c = DecodeScriptByte(c, s.pick);
           if (c == kScriptEscape) {
@@ -348,19 +399,21 @@ void ReadRawLine(ScriptScan& s, ShortString* l) {
           }
         }
         s.pick = static_cast<uint8_t>((s.pick + 1) % kScriptPickCount);
+        c = UpCaseGerman(c);
+        if (c >= 0x21 && c <= 0x80) out[len++] = c;
       }
-      c = UpCaseGerman(c);
-      if (c >= 0x21 && c <= 0x80) l->Append(c);
+      ++steps;
+      if (AtEnd(s.in) || (got && (c == 0x0D || c == 0x0A)) ||
+          len >= ShortString::kMax)
+        break;
     }
-    s.chars = static_cast<int32_t>(static_cast<uint32_t>(s.chars) + 1u);  // wraps
-    ++steps;
-    if (AtEnd(s.in) || (got && (c == 0x0D || c == 0x0A)) ||
-        l->size() >= ShortString::kMax)
-      break;
   }
-  int quote = PosChar('\'', *l);
-  if (quote > 0) l->SetLength(quote - 1);
-  if (l->empty())
+  s.chars = static_cast<int32_t>(static_cast<uint32_t>(s.chars) + steps);  // wraps
+  const void* quote = memchr(out, '\'', static_cast<size_t>(len));
+  if (quote) len = static_cast<int>(static_cast<const uint8_t*>(quote) - out);
+  l->Clear();
+  l->Append(reinterpret_cast<const char*>(out), static_cast<size_t>(len));
+  if (len == 0)
     s.chars = static_cast<int32_t>(static_cast<uint32_t>(s.chars) - steps);
 }
 
@@ -368,14 +421,19 @@ void ReadRawLine(ScriptScan& s, ShortString* l) {
 // of one line.
 void EvaluateLine(ScriptScan& s, const ShortString& l) {
   int n = MinInt(kHashChars, l.size());
-  for (int i = 1; i <= n; ++i) s.line_hash = s.line_hash * 2u + l.Ch(i);
+  const uint8_t* b = l.bytes();
+  uint32_t hash = s.line_hash;
+  for (int i = 0; i < n; ++i) hash = hash * 2u + b[i];
+  s.line_hash = hash;
 
-  s.pairs.Take(l);
+  // Only the keywords whose first two bytes stand somewhere in the line are
+  // tried below, still in the order of their rows.
+  uint64_t may[2];
+  s.pairs.Take(l, kKeywordPairIndex, may);
   if (!s.html) {
     bool hit[kMarkerGroupCount] = {};
     for (const MarkerWord& m : kMarkerWords)
-      if (!hit[m.group] && s.pairs.MayHold(m.text, static_cast<int>(strlen(m.text))) &&
-          OccursFrom(m.text, l, m.from))
+      if (!hit[m.group] && OccursFrom(s.pairs, m.text, l, m.from))
         hit[m.group] = true;
     for (int g = 0; g < kMarkerGroupCount; ++g) {
       if (!hit[g]) continue;
@@ -389,34 +447,41 @@ void EvaluateLine(ScriptScan& s, const ShortString& l) {
   }
 
   if (l.size() > kKeywordMinLine) {
-    for (int i = 1; i <= kKeywordCount; ++i) {
-      const ShortStr<kKeywordMax>& word = s.tables->tszScan[i - 1];
-      if (!s.pairs.MayHold(word.data(), word.size()) || Pos(word, l) == 0) continue;
-      if (s.last_keyword != i)
-        s.keyword_part += IntToHex(static_cast<uint32_t>(i), 2);
-      if (s.line_hash != 0) s.hash_part += Hex4(s);
-      s.line_hash = 0;
-      s.last_keyword = static_cast<uint8_t>(i);
-      AddScore(s, s.tables->tnScan[i - 1]);
+    for (int w = 0; w < 2; ++w) {
+      for (uint64_t m = may[w]; m != 0; m &= m - 1) {
+        int i = w * 64 + __builtin_ctzll(m) + 1;  // rows in ascending order
+        const ShortStr<kKeywordMax>& word = s.tables->tszScan[i - 1];
+        // The table row holds the same bytes as the constant row, whose
+        // pairs were taken when the program was compiled.
+        if (!s.pairs.MayHold(kScriptKeywords[i - 1].text) || Pos(word, l) == 0) continue;
+        if (s.last_keyword != i)
+          s.keyword_part += IntToHex(static_cast<uint32_t>(i), 2);
+        if (s.line_hash != 0) s.hash_part += Hex4(s);
+        s.line_hash = 0;
+        s.last_keyword = static_cast<uint8_t>(i);
+        AddScore(s, s.tables->tnScan[i - 1]);
+      }
     }
   }
 
-  if (s.pairs.MayHold("00", 2) && OccursFrom("000000000000000", l, 6)) AddScore(s, 1);
-  if (s.pairs.MayHold("SZ", 2) && OccursFrom("SZBINARY", l, 1)) AddScore(s, 1);
+  if (OccursFrom(s.pairs, "000000000000000", l, 6)) AddScore(s, 1);
+  if (OccursFrom(s.pairs, "SZBINARY", l, 1)) AddScore(s, 1);
 }
 
 // The executed-name rules, the decay and the end of one line.
 void FinishLine(ScriptScan& s, const ShortString& l) {
-  ShortString function_head = "FUNCTION" + s.executed_name + "(";
-  if (StartsWith(l, function_head)) {
+  // L begins with "FUNCTION" + the executed name + "(" (cut at 255).
+  if (StartsWithFunctionHead(l, s.executed_name)) {
     s.marker_hash_part += Hex4(s);
     AddScore(s, 20);
   }
 
   if (!s.executed_name.empty()) {
+    // L may have grown by a read-ahead line, and nested reads took theirs.
+    s.pairs.Take(l);
     for (const ExecutedNameRule& r : kExecutedNameRules) {
-      if (!OccursFrom(r.text, l, 1)) continue;
-      if (r.also && !OccursFrom(r.also, l, r.also_from)) continue;
+      if (!OccursFrom(s.pairs, r.text, l, 1)) continue;
+      if (r.also && !OccursFrom(s.pairs, r.also, l, r.also_from)) continue;
       s.marker_part += r.letters;
       s.marker_hash_part += Hex4(s);
       AddScore(s, kExecutedNameScore);

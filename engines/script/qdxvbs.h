@@ -25,6 +25,20 @@ struct ScriptScanResult {
 // up; false when the file does not open.
 bool BuildScriptKey(const ShortString& file_name, ScriptScanResult* result);
 
+// What the IRC and batch engine made of one file before the naming.
+struct IrcScanResult {
+  ShortString base_name;    // set by the name rules ("" for none)
+  ShortString name_suffix;  // family words and suffixes, ".Bat" included
+  ShortString key;          // the IRC key
+  int32_t chars = 0;        // characters counted from the script mark on
+  uint16_t hits = 0;        // the hit counter, passed to the lookup as Count
+  uint16_t flags = 0;       // the flag set
+};
+
+// Runs the two phases of the IRC and batch engine over FileName; false when
+// the file does not open.
+bool BuildIrcKey(const ShortString& file_name, IrcScanResult* result);
+
 // The detection name for the IRC script, INI or batch file FileName, ""
 // for nothing; with KeyOnly the IRC key itself.
 ShortString ScanIrcScript(const ShortString& file_name, bool key_only);

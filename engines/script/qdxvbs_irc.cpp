@@ -4,6 +4,7 @@
 // rule tables below over every following line.
 #include "engines/script/irc_scan_state.h"
 #include "engines/script/irc_text_file.h"
+#include "engines/script/line_words.h"
 #include "engines/script/qdxvbs.h"
 #include "engines/script/signature_db.h"
 #include "support/kstrings.h"
@@ -12,6 +13,7 @@ namespace {
 
 // The line that the phase-1 marks turn a line into.
 constexpr const char* kScriptMark = "[SCRIPT]";
+constexpr LineWord kScriptMarkWord = "[SCRIPT]";
 
 // Phase 1 ends after this many counted lines, or at a longer line.
 constexpr uint8_t kMaxMarkLines = 15;
@@ -22,7 +24,7 @@ constexpr int32_t kMaxMarkLineChars = 3000;
 // begins after position n.
 
 struct ScriptMark {
-  const char* pattern;
+  LineWord pattern;
   uint8_t below;  // applies while the line number is below this
   bool batch;     // the file is a batch file
 };
@@ -42,10 +44,10 @@ const ScriptMark kScriptMarks[] = {
 enum class NameTarget : uint8_t { kBase, kSuffix };
 
 struct NameRule {
-  const char* pattern;
-  const char* alt_pattern;  // or this one (nullptr: none)
+  LineWord pattern;
+  LineWord alt_pattern;     // or this one (nullptr: none)
   uint8_t after;            // either of them at > after
-  const char* also;         // and this one too (nullptr: none)
+  LineWord also;            // and this one too (nullptr: none)
   uint8_t also_after;
   bool only_unnamed;        // only while the base name is empty
   NameTarget target;
@@ -114,7 +116,7 @@ const char* const kDropperExts[] = {"COM", "EXE", "INI", "SHS", "HTM",
                                     "ZIP", "XLS", "PHP", "BAT", "SCR"};
 
 struct Pattern {
-  const char* text;
+  LineWord text;
   uint8_t after;
 };
 
@@ -130,8 +132,8 @@ const Pattern kSuspiciousLines[] = {
 };
 
 struct SuffixRule {
-  const char* pattern;
-  const char* also;  // and this one too (nullptr: none)
+  LineWord pattern;
+  LineWord also;  // and this one too (nullptr: none)
   const char* suffix;
 };
 
@@ -148,7 +150,7 @@ const SuffixRule kSuffixRules[] = {
 
 // A worm marker: a text the worm leaves in its script and its family word.
 struct tRep {
-  ShortStr<26> pattern;
+  LineWord pattern;
   ShortStr<10> family;
 };
 
@@ -188,8 +190,8 @@ enum BatchOp : uint8_t {
 };
 
 struct BatchRule {
-  const char* pattern;
-  const char* alt_pattern;  // or this one (nullptr: none)
+  LineWord pattern;
+  LineWord alt_pattern;     // or this one (nullptr: none)
   uint8_t bit;
   const char* text;
   BatchOp ops[5];
@@ -230,18 +232,28 @@ const BatchRule kBatchRules[] = {
     {"XCOPY", nullptr, kIrcFlagLoop, "", {kOpHit, kOpFlag, kOpLineKey}},
 };
 
-// The file under examination; one scan at a time.
+// The file under examination and the byte pairs of its current line; one
+// scan at a time.
 IrcTextFile g_file;
+LinePairs g_pairs;
 
 // Words that an "on 1:text:" trigger may hold to count as a family word.
 constexpr const char* kTriggerWords =
     "LORD SIMPSALAPIM INFERNO TOO*LAME HASTA ACORAGIL BRUHAM WILD-FIRE "
     "GIVEITUP EYEBRO GIBOP BANANAS !NNC! SPAMQUIT GAKK-Q GOODNIGHT SHEEP";
 
-// True when Pattern's first occurrence in Line begins after position After.
-bool At(const char* pattern, const ShortString& line, int after) {
-  return Pos(pattern, line) > after;
+// Pos of Word in Line, the line whose pairs g_pairs holds.
+int Find(const LineWord& word, const ShortString& line) {
+  return g_pairs.Find(word, line);
 }
+
+// True when Word's first occurrence in Line begins after position After.
+bool At(const LineWord& word, const ShortString& line, int after) {
+  return Find(word, line) > after;
+}
+
+// Takes St.line as the line of every following test.
+void TakeLine(const IrcScanState& st) { g_pairs.Take(st.line); }
 
 // Characters From to To of S (empty when To < From).
 ShortString Between(const ShortString& s, int from, int to) {
@@ -290,21 +302,21 @@ void ApplyScriptRules(IrcScanState& st) {
   if (At("COPY/Y%0C\\", line, 1) || At("COPY%0C\\", line, 1))
     st.name_suffix = ".Batch";
 
-  int a = Pos("MSG#", line);
-  int b = Pos("HI$IPON$SERVER$", line);
+  int a = Find("MSG#", line);
+  int b = Find("HI$IPON$SERVER$", line);
   if (a > 0 && b > a) AddFamilyName(st, ProperCase(Between(line, a + 4, b - 1)));
 
-  a = Pos("ON1TEXT*", line);
-  b = Pos("*#", line);
+  a = Find("ON1TEXT*", line);
+  b = Find("*#", line);
   if (a > 0 && b > a) {
     ShortString w = RemoveSpaces(Between(line, a + 8, b - 1));
     if (w.size() > 3 && Pos(UpperStr(w), kTriggerWords) > 0)
       AddFamilyName(st, ProperCase(w));
   }
 
-  a = Pos("//MSG", line);
-  int c = Pos("$SERVERINPORT", line);
-  b = Pos("HI", line);
+  a = Find("//MSG", line);
+  int c = Find("$SERVERINPORT", line);
+  b = Find("HI", line);
   if (a > 0 && a < b && b < c)
     AddFamilyName(st, ProperCase(Between(line, a + 5, b - 1)));
 }
@@ -327,16 +339,17 @@ void ApplySuffixRules(IrcScanState& st) {
 
 void ApplyWormMarkers(IrcScanState& st) {
   for (const tRep& m : kWormMarkers)
-    if (Pos(m.pattern, st.line) > 0) AddFamilyName(st, m.family);
+    if (Find(m.pattern, st.line) > 0) AddFamilyName(st, m.family);
 }
 
 // A FIND with a quoted text in a batch file: the line is cut behind the
 // quote, and a short quoted word becomes the batch name.
 void ApplyFindName(IrcScanState& st) {
-  int q = Pos("FIND\"", st.line);
+  int q = Find("FIND\"", st.line);
   if (q <= 0 || st.flag_set < kIrcFlagBatchFile) return;
   ++st.hit_counter;
   Delete(st.line, 1, q + 4);
+  TakeLine(st);
   q = PosChar('"', st.line);
   if (q > 2 && q < 11) {
     ++st.hit_counter;
@@ -392,24 +405,26 @@ bool FindScriptMark(IrcScanState& st, IrcTextFile& f) {
   for (;;) {
     st.char_count = 0;
     ReadIrcLine(st, f);
+    TakeLine(st);
     ++st.line_number;
     if (st.line.Ch(1) == '[') st.line_number = 0;
+    bool marked = false;
     for (const ScriptMark& m : kScriptMarks) {
       if (At(m.pattern, st.line, 0) && st.line_number < m.below) {
         st.line = kScriptMark;
+        marked = true;
         if (m.batch) st.flag_set = kIrcFlagBatchFile;
         break;
       }
     }
+    if (!marked) marked = Find(kScriptMarkWord, st.line) > 0;
     if (st.line.empty()) st.line_number = 0;
     if (st.line.Ch(1) == 'N' && st.line.Last() == '=') --st.line_number;
     bool io_error = f.TakeIoResult() != kIoOk;
-    if (f.Eof() || st.line_number > kMaxMarkLines ||
-        Pos(kScriptMark, st.line) > 0 || io_error ||
+    if (f.Eof() || st.line_number > kMaxMarkLines || marked || io_error ||
         st.char_count > kMaxMarkLineChars)
-      break;
+      return marked;
   }
-  return Pos(kScriptMark, st.line) > 0;
 }
 
 // Phase 2: every line after the mark through the rule tables.
@@ -419,6 +434,7 @@ void ScanScriptLines(IrcScanState& st, IrcTextFile& f) {
       ReadIrcLine(st, f);
     } while (st.line.empty() && !f.Eof());
     if (st.line.empty()) break;
+    TakeLine(st);
     ApplyNameRules(st);
     if (st.flag_set < kIrcFlagBatchFile) ApplyScriptRules(st);
     ApplySuspiciousLines(st);
@@ -431,7 +447,7 @@ void ScanScriptLines(IrcScanState& st, IrcTextFile& f) {
 
 }  // namespace
 
-ShortString ScanIrcScript(const ShortString& file_name, bool key_only) {
+bool BuildIrcKey(const ShortString& file_name, IrcScanResult* result) {
   IrcScanState st;
   IrcTextFile& file = g_file;
 
@@ -439,7 +455,7 @@ ShortString ScanIrcScript(const ShortString& file_name, bool key_only) {
   Sys().SetFileMode(kFileModeReadOnly);
   int opened = file.Open(file_name);
   Sys().SetFileMode(mode);
-  if (opened != kIoOk) return ShortString();
+  if (opened != kIoOk) return false;
 
   if (FindScriptMark(st, file)) ScanScriptLines(st, file);
   file.Close();
@@ -448,15 +464,27 @@ ShortString ScanIrcScript(const ShortString& file_name, bool key_only) {
       st.hit_counter > 9 && st.flag_set < kIrcFlagBatchFile)
     st.name_suffix += ".Bat";
 
-  if (st.base_name.empty() && st.name_suffix.empty()) {
-    st.base_name =
-        GetSigVirusName("irc", st.irc_key, st.char_count, st.hit_counter, true);
+  result->base_name = st.base_name;
+  result->name_suffix = st.name_suffix;
+  result->key = st.irc_key;
+  result->chars = st.char_count;
+  result->hits = st.hit_counter;
+  result->flags = st.flag_set;
+  return true;
+}
+
+ShortString ScanIrcScript(const ShortString& file_name, bool key_only) {
+  IrcScanResult r;
+  if (!BuildIrcKey(file_name, &r)) return ShortString();
+
+  if (r.base_name.empty() && r.name_suffix.empty()) {
+    r.base_name = GetSigVirusName("irc", r.key, r.chars, r.hits, true);
   } else {
-    if (st.base_name.empty()) st.base_name = "Mirc.Generic";
-    st.name_suffix += ".";
-    st.name_suffix += IntToStr(st.char_count);
+    if (r.base_name.empty()) r.base_name = "Mirc.Generic";
+    r.name_suffix += ".";
+    r.name_suffix += IntToStr(r.chars);
   }
 
-  if (key_only) return st.irc_key;
-  return st.base_name + st.name_suffix;
+  if (key_only) return r.key;
+  return r.base_name + r.name_suffix;
 }
