@@ -71,6 +71,11 @@ struct PivotGroup {
   uint8_t count;
   uint8_t members[kTriggerCount];
   uint32_t mask;    // bit per member
+  // The byte beside the pivot (at offset Side from it, 0: none), which
+  // every member's pattern has: a pivot whose neighbour is none of the
+  // members' values there is passed at once.
+  int8_t side;
+  uint32_t beside[8];  // bit per byte value
 };
 
 struct PivotGroups {
@@ -85,7 +90,7 @@ constexpr PivotGroups MakePivotGroups() {
     int k = 0;
     while (k < groups && g.group[k].pivot != PivotByte(t)) ++k;
     if (k == groups) {
-      g.group[groups++] = PivotGroup{PivotByte(t), kTriggers[t].pivot, kTriggers[t].pivot, 0, {}, 0};
+      g.group[groups++] = PivotGroup{PivotByte(t), kTriggers[t].pivot, kTriggers[t].pivot, 0, {}, 0, 0, {}};
     }
     PivotGroup& group = g.group[k];
     if (kTriggers[t].pivot < group.lowest) group.lowest = kTriggers[t].pivot;
@@ -93,6 +98,23 @@ constexpr PivotGroups MakePivotGroups() {
     group.members[group.count++] = static_cast<uint8_t>(t);
     group.mask |= 1u << t;
     g.of[t] = static_cast<uint8_t>(k);
+  }
+  // The neighbour after the pivot where every member has one, else the one
+  // before it.
+  for (int k = 0; k < groups; ++k) {
+    PivotGroup& group = g.group[k];
+    bool after = true, before = true;
+    for (int i = 0; i < group.count; ++i) {
+      const TriggerRow& row = kTriggers[group.members[i]];
+      if (row.pivot + 1 >= row.len) after = false;
+      if (row.pivot == 0) before = false;
+    }
+    group.side = static_cast<int8_t>(after ? 1 : before ? -1 : 0);
+    for (int i = 0; i < group.count && group.side; ++i) {
+      const TriggerRow& row = kTriggers[group.members[i]];
+      const uint8_t v = row.bytes[row.pivot + group.side];
+      group.beside[v >> 5] |= 1u << (v & 31);
+    }
   }
   return g;
 }
@@ -135,12 +157,17 @@ void ScanPivot(TriggerIndex* index, int t) {
     const uint8_t* hit = static_cast<const uint8_t*>(memchr(at, group.pivot, static_cast<size_t>(end - at)));
     if (!hit) return;
     const int32_t q = static_cast<int32_t>(hit - span.data) + 1;
+    at = hit + 1;
+    if (group.side) {
+      // Outside the span the neighbour reads 0; no member can match there.
+      const uint8_t v = span.At(q + group.side);
+      if (!(group.beside[v >> 5] & (1u << (v & 31)))) continue;
+    }
     for (int i = 0; i < group.count; ++i) {
       const int m = group.members[i];
       const int32_t first = q - kTriggers[m].pivot;
       if (first <= index->cover && MatchesAt(span, first, kTriggers[m])) Keep(index, m, first);
     }
-    at = hit + 1;
   }
 }
 

@@ -213,11 +213,30 @@ constexpr uint8_t kEntryBonus[][4] = {
     {0x2A, 0x2E, 0x2A, 0x00}, {0x2A, 0x2E, 0x43, 0x4F}, {0xB8, 0x21, 0x35, 0xCD},
 };
 
+// A pattern's bytes, decoded from its hex text when compiled.
+constexpr int kMaxPatternBytes = 10;
+struct Pattern {
+  uint8_t n = 0;
+  uint8_t b[kMaxPatternBytes] = {};
+};
+
+constexpr uint8_t HexDigit(char c) {
+  return static_cast<uint8_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+}
+constexpr Pattern P(const char* hex) {
+  Pattern p;
+  while (hex[2 * p.n] && hex[2 * p.n + 1] && p.n < kMaxPatternBytes) {
+    p.b[p.n] = static_cast<uint8_t>(HexDigit(hex[2 * p.n]) * 16 + HexDigit(hex[2 * p.n + 1]));
+    ++p.n;
+  }
+  return p;
+}
+
 // A search: found when one of its patterns occurs with its first byte at a
 // position below Size (0: below the count of bytes read); the effect is
 // applied once.
 struct Search {
-  const char* hex[3];
+  Pattern pattern[3];
   uint16_t size;
   int8_t score;
   uint8_t copy;
@@ -226,23 +245,23 @@ struct Search {
 
 // These set the trigger when found.
 constexpr Search kTriggerSearches[] = {
-    {{"f3a4c380fc"}, 170, 1, 0, 0},
-    {{"2a2e455845434f4d"}, 170, 1, 0, 0},
-    {{"cd2780fc4b75"}, 170, 1, 0, kSillyR},
-    {{"cd219387d6b440cd21"}, 30, 1, 0, 0},
+    {{P("f3a4c380fc")}, 170, 1, 0, 0},
+    {{P("2a2e455845434f4d")}, 170, 1, 0, 0},
+    {{P("cd2780fc4b75")}, 170, 1, 0, kSillyR},
+    {{P("cd219387d6b440cd21")}, 30, 1, 0, 0},
 };
 // Asked only while there is no trigger: a companion's EXEC.
-constexpr Search kCompanionSearch = {{"b8004bcd21", "b44dcd21b44ccd21"}, 170, 0, 0, kCompanion};
+constexpr Search kCompanionSearch = {{P("b8004bcd21"), P("b44dcd21b44ccd21")}, 170, 0, 0, kCompanion};
 
 constexpr Search kLateSearches[] = {
-    {{"b740ba000193"}, 170, 2, 0, 0},
-    {{"b82435cd21"}, 170, 2, 0, 0},
-    {{"e80100c3bb"}, 170, 2, 0, 0},
-    {{"ba0001b440"}, 170, 1, 0, 0},
-    {{"803de874"}, 170, 1, 0, kSillyR},
-    {{"b43fb90300", "e800005d81ed"}, 0, 1, kCopyBoth, 0},
-    {{"66c705636f6d20cd21", "b45bb90001cd2172", "2a2e652a00636f00"}, 0, 3, kCopyBoth, kCompanion},
-    {{"b80001ffe0"}, 0, 2, 0, 0},
+    {{P("b740ba000193")}, 170, 2, 0, 0},
+    {{P("b82435cd21")}, 170, 2, 0, 0},
+    {{P("e80100c3bb")}, 170, 2, 0, 0},
+    {{P("ba0001b440")}, 170, 1, 0, 0},
+    {{P("803de874")}, 170, 1, 0, kSillyR},
+    {{P("b43fb90300"), P("e800005d81ed")}, 0, 1, kCopyBoth, 0},
+    {{P("66c705636f6d20cd21"), P("b45bb90001cd2172"), P("2a2e652a00636f00")}, 0, 3, kCopyBoth, kCompanion},
+    {{P("b80001ffe0")}, 0, 2, 0, 0},
 };
 
 // The family table on the checksum in front of the length instruction.
@@ -270,27 +289,38 @@ bool StartsWith(ByteSpan s, const uint8_t* bytes, int n) {
   return true;
 }
 
-uint8_t HexValue(char c) {
-  return static_cast<uint8_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-}
-
-// Finds Hex with its first byte in the window; Pos is set behind the match.
-bool Find(ByteSpan s, const char* hex, uint16_t size, uint16_t* pos) {
-  uint8_t first = static_cast<uint8_t>(HexValue(hex[0]) * 16 + HexValue(hex[1]));
-  // Without the first byte at a position below Size there is no match.
-  int32_t window = size - 1 < s.len ? size - 1 : s.len;
-  if (window <= 0 || !memchr(s.data, first, static_cast<size_t>(window))) {
-    *pos = 0;
-    return false;
+// Finds Pattern with its first byte at a position below Size, all its
+// bytes inside S; Pos is set behind the lowest match (0 when there is none).
+// The candidates are the first byte's occurrences, found with memchr over
+// the span's own bytes.
+bool Find(ByteSpan s, const Pattern& pattern, uint16_t size, uint16_t* pos) {
+  *pos = 0;
+  const int32_t window = size - 1 < s.len ? size - 1 : s.len;
+  if (window <= 0 || pattern.n == 0) return false;
+  const uint8_t* at = s.data;
+  const uint8_t* const end = s.data + window;
+  while (at < end) {
+    const uint8_t* hit = static_cast<const uint8_t*>(memchr(at, pattern.b[0], static_cast<size_t>(end - at)));
+    if (!hit) return false;
+    const int32_t i = static_cast<int32_t>(hit - s.data) + 1;
+    if (i + pattern.n - 1 <= s.len) {
+      int k = 1;
+      while (k < pattern.n && hit[k] == pattern.b[k]) ++k;
+      if (k == pattern.n) {
+        *pos = static_cast<uint16_t>(i + pattern.n);
+        return true;
+      }
+    }
+    at = hit + 1;
   }
-  return FindHexPattern(s, ShortString(hex), first, size, pos);
+  return false;
 }
 
 bool Found(ByteSpan s, const Search& search, uint16_t len) {
   uint16_t size = search.size ? search.size : len;
   uint16_t pos = 0;
-  for (const char* hex : search.hex)
-    if (hex && Find(s, hex, size, &pos)) return true;
+  for (const Pattern& pattern : search.pattern)
+    if (pattern.n && Find(s, pattern, size, &pos)) return true;
   return false;
 }
 
@@ -345,12 +375,13 @@ bool HasFileMask(ByteSpan s, uint16_t len) {
 // and close one behind the other.
 bool HasOpenReadWriteClose(ByteSpan s) {
   uint16_t pos = 0;
-  if (!Find(s, "b8023d", 190, &pos)) return false;
+  static constexpr Pattern kOpen = P("b8023d"), kRead = P("b43f"), kWrite = P("b440"), kClose = P("b43e");
+  if (!Find(s, kOpen, 190, &pos)) return false;
   int32_t p = pos;
-  if (!Find(s.From(p), "b43f", 64, &pos)) return false;
+  if (!Find(s.From(p), kRead, 64, &pos)) return false;
   int32_t q = p + pos - 1;
-  if (!Find(s.From(q + 1), "b440", 64, &pos)) return false;
-  return Find(s.From(p), "b43e", 64, &pos);
+  if (!Find(s.From(q + 1), kWrite, 64, &pos)) return false;
+  return Find(s.From(p), kClose, 64, &pos);
 }
 
 }  // namespace
@@ -364,8 +395,11 @@ ShortString IdentifyTrivialFamily(einkilo& buf, bool heur, uint16_t len) {
     if (StartsWith(s, row.bytes, row.n)) return row.name ? ShortString(row.name) : ShortString();
 
   // The trigger.
+  // The file mask, the one trigger with no effect on the counts and the
+  // costliest (a scan over all bytes read), is asked only when none of the
+  // others holds.
   Counts n;
-  bool trigger = len >= 2 && HasFileMask(s, len);
+  bool trigger = false;
   for (const auto& mask : kEntryMasks)
     if (StartsWith(s, mask, 4)) trigger = true;
   for (const Search& search : kTriggerSearches) {
@@ -373,6 +407,7 @@ ShortString IdentifyTrivialFamily(einkilo& buf, bool heur, uint16_t len) {
     trigger = true;
     n.Apply(search.score, 0, search.copy, search.flags);
   }
+  if (!trigger) trigger = len >= 2 && HasFileMask(s, len);
   if (!trigger && Found(s, kCompanionSearch, len)) {
     trigger = true;
     n.flags |= kCompanion;

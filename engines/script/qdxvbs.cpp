@@ -310,6 +310,13 @@ bool OccursFrom(const LinePairs& pairs, const LineWord& w, const ShortString& l,
   return p > 0 && p >= from;
 }
 
+// The number of the lowest set bit of M (not 0), in 32-bit halves so that
+// the 32-bit DOS build needs no run-time helper for it.
+int LowestBit(uint64_t m) {
+  uint32_t low = static_cast<uint32_t>(m);
+  return low ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<uint32_t>(m >> 32));
+}
+
 // True when L begins with Head (the first occurrence of Head is at 1).
 bool StartsWith(const ShortString& l, const ShortString& head) {
   return head.size() > 0 && head.size() <= l.size() &&
@@ -449,7 +456,7 @@ void EvaluateLine(ScriptScan& s, const ShortString& l) {
   if (l.size() > kKeywordMinLine) {
     for (int w = 0; w < 2; ++w) {
       for (uint64_t m = may[w]; m != 0; m &= m - 1) {
-        int i = w * 64 + __builtin_ctzll(m) + 1;  // rows in ascending order
+        int i = w * 64 + LowestBit(m) + 1;  // rows in ascending order
         const ShortStr<kKeywordMax>& word = s.tables->tszScan[i - 1];
         // The table row holds the same bytes as the constant row, whose
         // pairs were taken when the program was compiled.
