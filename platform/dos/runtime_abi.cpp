@@ -105,13 +105,6 @@ int64_t __moddi3(int64_t n, int64_t d) {
   return r;
 }
 
-// The count of trailing zero bits of a 64-bit value, which the compiler
-// calls for __builtin_ctzll on the 32-bit target (undefined for 0).
-int __ctzdi2(unsigned long long x) {
-  const unsigned low = static_cast<unsigned>(x);
-  return low != 0 ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<unsigned>(x >> 32));
-}
-
 }  // extern "C"
 
 namespace std {
