@@ -119,7 +119,7 @@ ShortString GetSigVirusName(const ShortString& ext, const ShortString& key,
   SigFileImage& image = ImageOf(ext);
   FileIdentity id;
   SigFileImage::LoadResult load = SigFileImage::kNoMemory;
-  if (Sys().Identify(path, &id))
+  if (Sys().Identify(path, &id) && !image.NoRoomFor(path, id))
     load = image.Holds(path, id) ? SigFileImage::kLoaded : image.Load(path, id);
   if (load == SigFileImage::kLoaded)
     end = image.Lookup(wsm, key, &n);

@@ -102,6 +102,15 @@ void SigFileImage::Free() {
   record_room_ = byte_room_ = used_ = 0;
   index_mask_ = 0;
   loaded_ = false;
+  no_room_ = false;
+}
+
+SigFileImage::LoadResult SigFileImage::NoRoom(const ShortString& path, const FileIdentity& id) {
+  Free();
+  path_ = path;
+  id_ = id;
+  no_room_ = true;
+  return kNoMemory;
 }
 
 bool SigFileImage::Grow(uint32_t records, uint32_t bytes) {
@@ -144,10 +153,7 @@ SigFileImage::LoadResult SigFileImage::Load(const ShortString& path, const FileI
     file.ReadLine(&key_line);
     file.ReadLine(&name_line);
     bool decodes = DecodeNameLine(name_line, &r);
-    if (!Grow(static_cast<uint32_t>(count_) + 1, used_ + 512)) {
-      Free();
-      return kNoMemory;
-    }
+    if (!Grow(static_cast<uint32_t>(count_) + 1, used_ + 512)) return NoRoom(path, id);
     SigRecord& rec = records_[count_];
     rec.key_at = used_;
     rec.key_len = static_cast<uint8_t>(key_line.size());
@@ -170,10 +176,7 @@ SigFileImage::LoadResult SigFileImage::Load(const ShortString& path, const FileI
   uint32_t slots = 16;
   while (slots < static_cast<uint32_t>(count_) * 2) slots *= 2;
   index_ = new (std::nothrow) int32_t[slots];
-  if (!index_) {
-    Free();
-    return kNoMemory;
-  }
+  if (!index_) return NoRoom(path, id);
   index_mask_ = slots - 1;
   for (uint32_t i = 0; i < slots; ++i) index_[i] = -1;
   for (int32_t i = 0; i < count_; ++i) {

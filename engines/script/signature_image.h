@@ -41,6 +41,11 @@ class SigFileImage {
   bool Holds(const ShortString& path, const FileIdentity& id) const {
     return loaded_ && path_ == path && id_ == id;
   }
+  // True when memory ran out for the file Path as it is with identity Id
+  // (reading it again would run out again).
+  bool NoRoomFor(const ShortString& path, const FileIdentity& id) const {
+    return no_room_ && path_ == path && id_ == id;
+  }
   // The same answer as ReadSigRecords on the file the image was read from.
   SigLookupEnd Lookup(bool wsm, const ShortString& key, ShortString* name) const;
   void Free();
@@ -51,8 +56,11 @@ class SigFileImage {
   // The first record whose key line equals Key; count_ when there is none.
   int32_t FindExact(const ShortString& key) const;
   bool Grow(uint32_t records, uint32_t bytes);
+  // Frees what was read and remembers that Path with Id did not fit.
+  LoadResult NoRoom(const ShortString& path, const FileIdentity& id);
 
   bool loaded_ = false;
+  bool no_room_ = false;
   ShortString path_;
   FileIdentity id_;
   bool version_ok_ = false;

@@ -12,6 +12,7 @@ constexpr uint32_t kLowMemoryEnd = 0x100000;
 constexpr uint32_t kMaxEnvironment = 32768;
 constexpr uint32_t kDtaSize = 43;
 constexpr uint32_t kDtaAttr = 0x15;
+constexpr uint32_t kDtaTime = 0x16;  // time, then date
 constexpr uint32_t kDtaSize32 = 0x1A;
 constexpr uint32_t kDtaName = 0x1E;
 constexpr uint8_t kSpecialAttrs = kAttrDirectory | kAttrHidden | kAttrSystem | kAttrVolumeId;
@@ -311,6 +312,20 @@ int DosPlatform::Erase(const ShortString& name) {
 bool DosPlatform::EntryExists(const ShortString& name) {
   DirEntry e;
   return FindExact(name, &e);
+}
+
+bool DosPlatform::Identify(const ShortString& name, FileIdentity* id) {
+  // What DOS keeps of a file: its size and the time of its last change (to
+  // two seconds), both in the search record of its directory entry.
+  DirEntry e;
+  if (!FindExact(name, &e) || e.kind != EntryKind::kRegular) return false;
+  const uint8_t* dta = TransferBuffer() + kXferDta;
+  *id = FileIdentity();
+  id->size = e.size;
+  id->mtime_sec = static_cast<int64_t>(dta[kDtaTime] | dta[kDtaTime + 1] << 8 |
+                                       dta[kDtaTime + 2] << 16 |
+                                       static_cast<uint32_t>(dta[kDtaTime + 3]) << 24);
+  return true;
 }
 
 bool DosPlatform::IsRegularFile(const ShortString& name) {

@@ -44,6 +44,7 @@ class DosPlatform : public Platform {
   // 131 for a position outside 0..4 GiB - 1.
   int Seek(FileHandle f, int64_t pos) override;
   int FileSize(FileHandle f, int64_t* size) override;
+  bool Identify(const ShortString& name, FileIdentity* id) override;
   int Close(FileHandle* f) override;
   int Erase(const ShortString& name) override;
   // A search for exactly Name (no wildcards) finds an entry.

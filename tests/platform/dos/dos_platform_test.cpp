@@ -196,6 +196,21 @@ TEST_F(DosPlatformTest, EntriesAreToldApartAndOnlyFilesAreWritten) {
   p.Close(&f);
 }
 
+TEST_F(DosPlatformTest, FilesAreIdentifiedBySizeAndTime) {
+  dos_.AddFile("C:\\WORK\\VIRSCAN.WSM", "abc");
+  DosPlatform& p = Make();
+  FileIdentity a, b;
+  ASSERT_TRUE(p.Identify("VIRSCAN.WSM", &a));
+  EXPECT_EQ(a.size, 3);
+  ASSERT_TRUE(p.Identify("c:\\work\\virscan.wsm", &b));
+  EXPECT_TRUE(a == b);
+  dos_.AddFile("C:\\WORK\\VIRSCAN.WSM", "abcd");
+  ASSERT_TRUE(p.Identify("VIRSCAN.WSM", &b));
+  EXPECT_FALSE(a == b);
+  for (const char* none : {"NONE.WSM", "*.WSM", "C:\\TOOLS", "CON"})
+    EXPECT_FALSE(p.Identify(none, &b)) << none;
+}
+
 TEST_F(DosPlatformTest, EraseNeedsTheAttributesCleared) {
   dos_.AddFile("C:\\WORK\\LOCKED.COM", "x", 0x27);
   DosPlatform& p = Make();
